@@ -1,0 +1,171 @@
+// The demo's list cube "Umsatzliste" over 100,000 order lines: the query runner fills its list
+// and writes the CSV export, against a plain ODBC fetch loop that writes the same CSV (same
+// value forms, same order) in the same run. Prints both times, their ratio (target: within
+// 1.5 times) and whether the two files are equal.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fmt/format.h>
+#include <sql.h>
+#include <sqlext.h>
+#include <string>
+#include <vector>
+
+#include "core/dictionary/dictionary.h"
+#include "core/dictionary/globals.h"
+#include "core/helpers/text_helpers.h"
+#include "demo/demo_folder.h"
+#include "queries/exports/query_exports.h"
+#include "queries/runner/query_runner.h"
+#include "runtime/os/files.h"
+#include "runtime/os/process.h"
+#include "runtime/text/strings.h"
+#include "runtime/thread/thread.h"
+#include "runtime/ui/headless_display.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+struct Field {
+    std::string expression, alias, type;
+};
+
+// The cube's statement and fields as the runner reads them.
+bool readCube(rt::Long& id, std::string& statement, std::vector<Field>& fields) {
+    bool found = false;
+    int t = rt::startThread([&] {
+        InitDictionary();
+        Relate.VOQCubeKopf->open();
+        CUBK.CubeName = "Umsatzliste";
+        if (Access.VOQCubeKopf->fetch("CUBK:KeyCubeName") == 0) {
+            found = true;
+            id = CUBK.ID;
+            statement = CUBK.BigQuery.clipped();
+            CUBD.ID_CUBK = id;
+            CUBD.PosNr = 1;
+            Access.VOQCubeDetail->setFrom("CUBD:KeyID_CUBK");
+            while (Access.VOQCubeDetail->next() == 0 && CUBD.ID_CUBK == id)
+                fields.push_back(
+                    {CUBD.FeldName.str(), CUBD.Feldname1.str(), std::string(rt::trimBlanks(CUBD.Picture))});
+        }
+        Relate.VOQCubeKopf->close();
+        KillDictionary();
+    });
+    rt::waitThread(t);
+    return found;
+}
+
+// Fetch, format, sort by the first column as text, write the CSV.
+double plainLoop(const std::string& connect, const std::string& statement, const std::vector<Field>& fields,
+                 const std::string& file, long& rows) {
+    SQLHENV env;
+    SQLHDBC dbc;
+    SQLHSTMT st;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    // The runner connects too: the connection counts.
+    auto start = Clock::now();
+    SQLDriverConnect(dbc, nullptr, (SQLCHAR*)connect.c_str(), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+    SQLExecDirect(st, (SQLCHAR*)statement.c_str(), SQL_NTS);
+    std::vector<std::vector<std::string>> table;
+    char text[1024];
+    SQLLEN ind;
+    const auto n = static_cast<SQLUSMALLINT>(fields.size());
+    while (SQL_SUCCEEDED(SQLFetch(st))) {
+        std::vector<std::string> row(n);
+        for (SQLUSMALLINT c = 1; c <= n; ++c) {
+            SQLGetData(st, c, SQL_C_CHAR, text, sizeof text, &ind);
+            row[c - 1] = FormatValue(ind == SQL_NULL_DATA ? "" : text, fields[c - 1].type);
+        }
+        table.push_back(std::move(row));
+    }
+    std::stable_sort(table.begin(), table.end(),
+                     [](const auto& a, const auto& b) { return rt::compareTrimmed(a[0], b[0]) < 0; });
+    std::string out;
+    auto line = [&](auto cell) {
+        std::string l;
+        for (SQLUSMALLINT c = 0; c < n; ++c) l += FormatExportCell(cell(c), "CSV", 0);
+        out += rt::toCp1252(l) + "\r\n";
+    };
+    line([&](int c) { return fields[c].alias; });
+    for (const auto& row : table) line([&](int c) { return row[c]; });
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    std::fwrite(out.data(), 1, out.size(), f);
+    std::fclose(f);
+    double t = seconds(start);
+    rows = static_cast<long>(table.size());
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    SQLDisconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long lines = argc > 1 ? std::atol(argv[1]) : 100000;
+    voq::test::TempDir dir;
+    const std::string folder = dir.file("demo");
+    if (std::string error = demo::prepareDemoFolder(folder, {.salesLines = lines}); !error.empty()) {
+        fmt::print(stderr, "demo folder: {}\n", error);
+        return 1;
+    }
+    std::filesystem::current_path(folder);
+    GLO.ConnectString = demo::demoConnectString();
+    GLO.Database = demo::kDemoDatabase;
+    GLO.Excelpfad = folder;
+    rt::setShellOpenProgram("true");
+
+    rt::Long id = 0;
+    std::string statement;
+    std::vector<Field> fields;
+    if (!readCube(id, statement, fields)) {
+        fmt::print(stderr, "the demo has no cube \"Umsatzliste\"\n");
+        return 1;
+    }
+    std::string list;
+    for (const Field& f : fields) list += (list.empty() ? "" : ", ") + f.expression + " AS " + f.alias;
+    statement = rt::clip(ReplaceString(list, "#FELDLISTE#", rt::padChars(statement, 10000)).value_or(statement));
+
+    long plainRows = 0;
+    const std::string plainFile = folder + "/plain.csv";
+    double plain = plainLoop(GLO.ConnectString.get().str(), statement, fields, plainFile, plainRows);
+
+    double fill = 0, exported = 0;
+    {
+        rt::HeadlessDisplay display;
+        rt::TestDriver user(display, std::chrono::minutes(5));
+        auto start = Clock::now();
+        int t = rt::startThread([id] {
+            InitDictionary();
+            RunQuery(id);
+            KillDictionary();
+        });
+        auto w = user.waitWindow("RunQuery");
+        fill = seconds(start);
+        auto exportStart = Clock::now();
+        user.queuePopupAnswer(2);
+        user.key(w, RUNQUERY_LIST, rt::keys::MouseRight, 1, 1);
+        exported = seconds(exportStart);
+        user.press(w, RUNQUERY_CLOSE);
+        user.waitThreadEnd(t);
+    }
+    const std::string runnerFile = folder + "/Umsatzliste.CSV";
+    const bool same = rt::readFile(runnerFile) == rt::readFile(plainFile);
+    const double runner = fill + exported;
+    fmt::print("query runner, {} rows x {} columns from the demo database (SQLite ODBC)\n", plainRows, fields.size());
+    fmt::print("  plain ODBC fetch loop, format, sort, CSV:  {:8.3f} s\n", plain);
+    fmt::print("  runner: window with the filled list:        {:8.3f} s\n", fill);
+    fmt::print("  runner: CSV export:                         {:8.3f} s\n", exported);
+    fmt::print("  runner in all:                              {:8.3f} s  ({:.2f} x the plain loop, target 1.5 x)\n",
+               runner, runner / plain);
+    fmt::print("  the two CSV files are {}\n", same ? "equal" : "DIFFERENT");
+    return same ? 0 : 2;
+}
