@@ -115,14 +115,18 @@ const NovaColumnsSlots kColumnsSlots = {
 
 // ---- describing ----
 
-// The first n characters of UTF-8 text; a character cut by the driver's buffer is dropped.
-std::string_view firstChars(std::string_view text, size_t n) {
+// The first n characters of UTF-8 text; a character cut by the driver's buffer (`cut`: the text
+// filled it) is dropped. A lead byte without its followers (a name in Windows-1252) is one
+// character, and takes nothing after it along.
+std::string_view firstChars(std::string_view text, size_t n, bool cut) {
     size_t i = 0;
     for (size_t count = 0; i < text.size() && count < n; ++count) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const size_t width = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        if (i + width > text.size()) break;
-        i += width;
+        const size_t width = lead < 0xC0 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        size_t k = 1;
+        while (k < width && i + k < text.size() && (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80) ++k;
+        if (k < width && cut && i + k == text.size()) break;
+        i += k == width ? width : 1;
     }
     return text.substr(0, i);
 }
@@ -322,7 +326,8 @@ HRESULT describeColumns(Resultset* rs) {
             return E_FAIL;
         }
         name[sizeof name - 1] = 0;
-        const std::string_view kept = firstChars(name, kNameChars);
+        const std::string_view given(name);
+        const std::string_view kept = firstChars(given, kNameChars, given.size() + 1 >= sizeof name);
         c->sqlType = sqlType;
         c->columnSize = columnSize;
         c->decimals = decimals;

@@ -61,7 +61,7 @@ private:
 // The sheet's name: the file's (the cube's) name without what a sheet name may not hold.
 std::string sheetName(const std::string& file) {
     const size_t slash = file.find_last_of("/\\");
-    std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+    std::string base = rt::wellFormedUtf8(slash == std::string::npos ? file : file.substr(slash + 1));
     if (auto dot = base.rfind('.'); dot != std::string::npos && dot > 0) base.erase(dot);
     std::string name;
     for (char c : base)
@@ -82,6 +82,12 @@ std::optional<double> itemNumber(const Axis& axis, const Axis::Line& line, int l
     return item.number;
 }
 
+// A text cell. The sheet's XML takes well-formed UTF-8 only: a stray byte of a Windows-1252
+// value written as it is would leave a file the spreadsheet refuses as damaged.
+void writeString(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, std::string_view text, lxw_format* f) {
+    worksheet_write_string(ws, row, col, rt::wellFormedUtf8(text).c_str(), f);
+}
+
 void writeText(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const std::string& text, std::optional<double> number,
                lxw_format* f) {
     if (number)
@@ -89,7 +95,7 @@ void writeText(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const std::strin
     else if (text.empty())
         worksheet_write_blank(ws, row, col, f);
     else
-        worksheet_write_string(ws, row, col, text.c_str(), f);
+        writeString(ws, row, col, text, f);
 }
 
 }  // namespace
@@ -108,11 +114,11 @@ bool writeExcel(const std::string& file, const PivotTable& t, const Look& look, 
     // The page fields above the table, so that a filtered sheet never passes for the whole.
     lxw_row_t top = 0;
     for (const PageSelection& p : pages) {
-        worksheet_write_string(ws, top, 0, p.caption.c_str(), formats.get(Formats::Heading));
+        writeString(ws, top, 0, p.caption, formats.get(Formats::Heading));
         std::string shown = p.all ? "(Alle)" : p.shown.empty() ? "(keine)" : "";
         if (!p.all)
             for (size_t i = 0; i < p.shown.size(); ++i) shown += (i ? ", " : "") + p.shown[i];
-        worksheet_write_string(ws, top, 1, shown.c_str(), formats.get(Formats::Item));
+        writeString(ws, top, 1, shown, formats.get(Formats::Item));
         ++top;
     }
     if (top > 0) ++top;  // a blank row before the table
@@ -139,8 +145,7 @@ bool writeExcel(const std::string& file, const PivotTable& t, const Look& look, 
     for (size_t rl = 0; rl < t.rows().fields.size(); ++rl) {
         const FieldDef& f = t.fields()[size_t(t.rows().fields[rl])];
         std::string cap = f.caption.empty() ? f.name : f.caption;
-        worksheet_write_string(ws, top + lxw_row_t(colLevels - 1), lxw_col_t(rl), cap.c_str(),
-                               formats.get(Formats::Heading));
+        writeString(ws, top + lxw_row_t(colLevels - 1), lxw_col_t(rl), cap, formats.get(Formats::Heading));
     }
 
     std::vector<std::string> previous(static_cast<size_t>(rowLevels));

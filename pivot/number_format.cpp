@@ -221,8 +221,9 @@ void foldChar(std::string_view s, size_t& i, P& primary, S& secondary, T& tertia
         ++i;
         return;
     }
-    // Two-byte Latin-1 letters.
-    if ((c == 0xC3) && i + 1 < s.size()) {
+    // Two-byte Latin-1 letters; a 0xC3 without its follower (Windows-1252 "Ã") is a byte of
+    // its own and takes nothing after it along.
+    if (c == 0xC3 && i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
         unsigned char d = static_cast<unsigned char>(s[i + 1]);
         unsigned cp = 0xC0 + (d & 0x3F);
         i += 2;

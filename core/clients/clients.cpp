@@ -45,17 +45,28 @@ thread_local std::unique_ptr<rt::FileManager> tWorkTable;
 
 // ---- Connect string and take-over ----------------------------------------------------------
 
-std::string ConnectValueRefused(std::string_view value) {
-    return value.find('}') != std::string_view::npos ? "Das Zeichen \"}\" ist hier nicht erlaubt." : std::string();
+std::string ConnectValueRefused(std::string_view value, std::string_view driver) {
+    if (value.find('}') != std::string_view::npos) return "Das Zeichen \"}\" ist hier nicht erlaubt.";
+    // Such a driver reads a value up to the next ";" and takes no braces: the rest of the value
+    // would become keywords of their own (another database, say).
+    if (!rt::driverReadsBraces(driver)) {
+        const std::string name(rt::clip(driver));
+        if (value.find(';') != std::string_view::npos)
+            return "Das Zeichen \";\" kann der Treiber \"" + name + "\" in einem Wert nicht lesen.";
+        if (!value.empty() && value.front() == '{')
+            return "Ein Wert, der mit \"{\" beginnt, kann der Treiber \"" + name + "\" nicht lesen.";
+    }
+    return {};
 }
 
 namespace {
 
 // What goes into the connect string must stay one value there: the first entry that cannot is
 // said (in a box titled `title`) and selected; false then.
-bool ConnectValuesAccepted(rt::Window& w, std::initializer_list<int> entries, std::string_view title) {
+bool ConnectValuesAccepted(rt::Window& w, std::initializer_list<int> entries, std::string_view driver,
+                           std::string_view title) {
     for (int id : entries) {
-        const std::string refused = ConnectValueRefused(w[id].value());
+        const std::string refused = ConnectValueRefused(w[id].value(), driver);
         if (refused.empty()) continue;
         rt::message(refused, title);
         w.select(id);
@@ -66,16 +77,33 @@ bool ConnectValuesAccepted(rt::Window& w, std::initializer_list<int> entries, st
 
 }  // namespace
 
-std::string ConnectString(const MandantRecord& c) {
+namespace {
+
+// The one rule for a connect string, for the client form and the "Connect-String" window alike.
+std::string composeConnectString(const ConnectStringParts& p) {
     using rt::connectValue;
-    std::string s = "DRIVER=" + connectValue(c.Driver.str()) + rt::connectServer(c.Driver.str(), c.Server.str());
-    if (c.Trusted == 1)
-        s += ";Database=" + connectValue(c.Datenbank.str()) + ";Trusted_Connection=True";
+    std::string s = "DRIVER=" + connectValue(p.driver) + rt::connectServer(p.driver, p.server);
+    if (p.trusted)
+        s += ";Database=" + connectValue(p.database) + ";Trusted_Connection=True";
     else
-        s += ";UID=" + connectValue(c.Name.str()) + ";PWD=" + connectValue(c.Passwort.str()) +
-             ";Database=" + connectValue(c.Datenbank.str());
-    if (c.Regional == 1) s += ";Regional=Yes";
-    return std::string(rt::cutChars(s, 255));
+        s += ";UID=" + connectValue(p.user) + ";PWD=" + connectValue(p.password) +
+             ";Database=" + connectValue(p.database);
+    if (p.regional == "Yes") s += ";Regional=Yes";
+    return s;
+}
+
+}  // namespace
+
+std::string ConnectString(const MandantRecord& c) {
+    ConnectStringParts p;
+    p.driver = c.Driver.str();
+    p.server = c.Server.str();
+    p.user = c.Name.str();
+    p.password = c.Passwort.str();
+    p.database = c.Datenbank.str();
+    p.trusted = c.Trusted == 1;
+    if (c.Regional == 1) p.regional = "Yes";
+    return std::string(rt::cutChars(composeConnectString(p), 255));
 }
 
 std::string DefaultClientServer() {
@@ -205,7 +233,8 @@ void EditMandant() {
     form.bind(CheckTrusted, "MAN:Trusted");
     form.setKeepBuffer(copy);
     form.validate = [&w] {
-        return ConnectValuesAccepted(w, {EntryServer, EntryDatabase, EntryUser, EntryPassword}, "Mandant");
+        return ConnectValuesAccepted(w, {EntryServer, EntryDatabase, EntryUser, EntryPassword}, w[DropDriver].value(),
+                                     "Mandant");
     };
     form.onPrimed = [copy] {
         if (copy) return;
@@ -348,35 +377,38 @@ void ListMandant() {
 ConnectStringParts SplitConnectString(std::string_view connect) {
     ConnectStringParts p;
     p.work = std::string(rt::clip(connect));
-    if (p.work.empty())
-        p.work = "DRIVER=SQL Server;SERVER=" + std::string(GLO.Server.get().clipped()) +
-                 ";UID=Dein_Name;PWD=Dein_Kennwort;Database=Dein_Mandant";
+    if (p.work.empty()) {
+        // The current client's driver, its server by the same rule as its own connect string.
+        ConnectStringParts d;
+        d.driver = rt::connectStringValue(GLO.ConnectString.get().str(), "DRIVER");
+        if (d.driver.empty()) d.driver = "SQL Server";
+        d.server = GLO.Server.get().clipped();
+        d.user = "Dein_Name";
+        d.password = "Dein_Kennwort";
+        d.database = "Dein_Mandant";
+        p.work = composeConnectString(d);
+    }
     p.work = std::string(rt::cutChars(p.work, 511));
-    const std::vector<std::string> parts = rt::connectStringParts(p.work);
-    auto value = [&](std::size_t index) -> std::string {
-        if (index >= parts.size()) return {};
-        std::string part(rt::cutChars(parts[index], 40));
-        auto eq = part.find('=');
-        std::string v = eq == std::string::npos ? std::string() : part.substr(eq + 1);
-        return std::string(rt::clip(v));
-    };
-    p.driver = value(0);
-    p.server = value(1);
-    p.user = value(2);
-    p.password = value(3);
-    p.database = value(4);
-    p.regional = std::string(rt::cutChars(value(5), 3));
+    // By keyword, as the driver reads them, so that every string built by the rule comes back.
+    auto value = [&](const char* key) { return std::string(rt::cutChars(rt::connectStringValue(p.work, key), 100)); };
+    p.driver = value("DRIVER");
+    p.server = value("SERVER");
+    // A port of its own goes back beside the server, as the client form holds it.
+    if (const std::string port = value("Port"); !port.empty()) p.server += "," + port;
+    p.user = value("UID");
+    p.password = value("PWD");
+    p.database = value("Database");
+    p.trusted =
+        rt::equalsNoCase(value("Trusted_Connection"), "True") || rt::equalsNoCase(value("Trusted_Connection"), "Yes");
+    p.regional = std::string(rt::cutChars(value("Regional"), 3));
     return p;
 }
 
 std::string BuildConnectString(const ConnectStringParts& p) {
-    // Each value stays one value for the driver: braced where it holds ";".
-    using rt::connectValue;
-    std::string s = "DRIVER=" + connectValue(p.driver) + ";SERVER=" + connectValue(p.server) +
-                    ";UID=" + connectValue(p.user) + ";PWD=" + connectValue(p.password) +
-                    ";Database=" + connectValue(p.database);
-    if (p.regional == "Yes") s += ";Regional=" + p.regional;
-    return std::string(rt::cutChars(s, 511));
+    // A trusted string stays trusted unless a user or password was given to it.
+    ConnectStringParts q = p;
+    q.trusted = p.trusted && p.user.empty() && p.password.empty();
+    return std::string(rt::cutChars(composeConnectString(q), 511));
 }
 
 void src_CreateConnectStringDriver(std::string_view connect) {
@@ -405,7 +437,13 @@ void src_CreateConnectStringDriver(std::string_view connect) {
     entry(PromptCsPassword, EntryCsPassword, "PW:", p.password, 180, "@s100");
     entry(PromptCsDatabase, EntryCsDatabase, "DATABASE:", p.database, 180, "@s100");
     entry(PromptCsRegional, EntryCsRegional, "REGIONAL:", p.regional, 24, "@s3");
-    w.add(CsOk, rt::ControlKind::Button).setText("&OK").setTip("Accept operation").setPosition(180, y + 4, 50, 14);
+    // Enter takes the entries, as in the other forms.
+    w.add(CsOk, rt::ControlKind::Button)
+        .setText("&OK")
+        .setTip("Accept operation")
+        .setPosition(180, y + 4, 50, 14)
+        .edit()
+        .defaultButton = true;
     w.add(CsCancel, rt::ControlKind::Button)
         .setText("&Abbrechen")
         .setTip("Cancel Operation")
@@ -416,9 +454,10 @@ void src_CreateConnectStringDriver(std::string_view connect) {
         if (e.event != rt::Event::Accepted) continue;
         if (e.control == CsOk) {
             if (!ConnectValuesAccepted(w, {EntryCsDriver, EntryCsServer, EntryCsUser, EntryCsPassword, EntryCsDatabase},
-                                       "Connect-String"))
+                                       w[EntryCsDriver].value(), "Connect-String"))
                 continue;
             ConnectStringParts edited;
+            edited.trusted = p.trusted;
             edited.driver = w[EntryCsDriver].value();
             edited.server = w[EntryCsServer].value();
             edited.user = w[EntryCsUser].value();

@@ -14,8 +14,9 @@
 
 // The ODBC connect string of a client record (at most 255 characters).
 std::string ConnectString(const MandantRecord& client);
-// Why a value cannot go into a connect string (it holds a "}"); empty when it can.
-std::string ConnectValueRefused(std::string_view value);
+// Why a value cannot go into the connect string of the driver (it holds a "}", or a ";" or a
+// leading "{" where the driver reads no braces); empty when it can.
+std::string ConnectValueRefused(std::string_view value, std::string_view driver);
 
 // The local computer's name, "\" and the ERP's named SQL Server instance.
 std::string DefaultClientServer();
@@ -47,17 +48,20 @@ void EditMandant();
 // The drivers the form offers: "SQL Server" first, then those unixODBC knows.
 std::vector<std::string> OdbcDriverNames();
 
-// The "Connect-String" window: splits `connect` by position, shows the parts and, on OK, writes
-// the rebuilt string into the thread's CUBK:Connect.
+// The "Connect-String" window: reads the parts of `connect` by keyword, shows them and, on OK
+// (or Enter), writes the string rebuilt by the client's rule into the thread's CUBK:Connect.
 void src_CreateConnectStringDriver(std::string_view connect);
 
 // The parts as the window takes them from a connect text.
 struct ConnectStringParts {
     std::string work;  // the text split (the default when the given one is blank)
     std::string driver, server, user, password, database, regional;
+    bool trusted = false;  // "Trusted_Connection=True": no user and password
 };
 ConnectStringParts SplitConnectString(std::string_view connect);
-// The string rebuilt from the parts (";Regional=" only for exactly "Yes"), at most 511 characters.
+// The string rebuilt from the parts by the rule of a client's connect string (a server
+// "host,port" gives the driver its "Port" where it takes one; ";Regional=Yes" only for exactly
+// "Yes"; trusted while no user or password is given), at most 511 characters.
 std::string BuildConnectString(const ConnectStringParts& parts);
 
 // Window equates, for tests.

@@ -7,6 +7,7 @@
 #include "core/dictionary/globals.h"
 #include "runtime/classlib/browse_manager.h"
 #include "runtime/classlib/form_controller.h"
+#include "runtime/data/back_end.h"
 #include "runtime/data/view_manager.h"
 #include "runtime/text/date_time.h"
 #include "runtime/thread/shared.h"
@@ -22,22 +23,6 @@ rt::Shared<std::function<std::unique_ptr<StatementChannel>()>> gChannelFactory;
 std::unique_ptr<KRUUpdater> makeUpdater() {
     const auto factory = gChannelFactory.get();
     return std::make_unique<KRUUpdater>(factory ? factory() : MakeOdbcStatementChannel());
-}
-
-// The value of `key=` in a connect string, case ignored; empty when absent.
-std::string connectValue(std::string_view connect, std::string_view key) {
-    const std::string up = rt::upper(connect);
-    const std::string k = rt::upper(key) + "=";
-    std::size_t pos = 0;
-    while ((pos = up.find(k, pos)) != std::string::npos) {
-        if (pos == 0 || up[pos - 1] == ';') {
-            const std::size_t from = pos + k.size();
-            const std::size_t end = connect.find(';', from);
-            return std::string(connect.substr(from, end == std::string_view::npos ? connect.npos : end - from));
-        }
-        pos += k.size();
-    }
-    return {};
 }
 
 // Asks for the update-script file; empty when the user gives none.
@@ -64,8 +49,9 @@ void SetUpdaterChannelFactory(std::function<std::unique_ptr<StatementChannel>()>
 
 ClientConnection ClientConnectionOf(std::string_view connectString) {
     ClientConnection c;
-    c.driver = connectValue(connectString, "DRIVER");
-    const std::string trusted = rt::upper(connectValue(connectString, "Trusted_Connection"));
+    // Read as the driver reads it: a braced password holding "Trusted_Connection=" is a password.
+    c.driver = rt::connectStringValue(connectString, "DRIVER");
+    const std::string trusted = rt::upper(rt::connectStringValue(connectString, "Trusted_Connection"));
     c.trusted = trusted == "TRUE" || trusted == "YES";
     return c;
 }

@@ -77,7 +77,29 @@ std::string cellText(const rt::RecordDesc& desc, const void* rec, std::size_t fi
     return rt::formatPicture(std::string(rt::clip(std::get<std::string>(v))), picture);
 }
 
+// A fixed-width line holds one entry: a line break in a value would start a false entry.
+std::string oneLine(std::string_view value) {
+    std::string v(value);
+    for (char& c : v)
+        if (c == '\r' || c == '\n') c = ' ';
+    return v;
+}
+
 }  // namespace
+
+std::string QueueCsvText(std::string_view value, std::string_view quote) {
+    const std::string guarded = rt::formulaGuarded(rt::clip(value));
+    std::string out(quote);
+    // The quote inside the value is doubled, so that a reader ends the cell at its own quote only.
+    for (std::size_t i = 0; i < guarded.size();) {
+        const std::size_t n = rt::charBytesAt(guarded, i);
+        const std::string_view c = std::string_view(guarded).substr(i, n);
+        out += c;
+        if (c == quote) out += c;
+        i += n;
+    }
+    return out += quote;
+}
 
 void resetDebugQueue() {
     std::lock_guard lock(stateMutex);
@@ -148,7 +170,7 @@ int SaveQueueToFile(const rt::QueueBase& queue, rt::Byte, rt::Byte format, rt::B
             const void* rec = queue.entry(pos);
             std::string l;
             for (const ColumnLayout& c : layout)
-                l += rt::padChars(rt::clip(desc->text(rec, c.field)), static_cast<std::size_t>(c.TAMANHO));
+                l += rt::padChars(oneLine(rt::clip(desc->text(rec, c.field))), static_cast<std::size_t>(c.TAMANHO));
             line(l);
         }
     } else {
@@ -161,7 +183,7 @@ int SaveQueueToFile(const rt::QueueBase& queue, rt::Byte, rt::Byte format, rt::B
             for (std::size_t i = 0; i < layout.size(); ++i) {
                 if (i) l += sep;
                 std::string v = desc->text(rec, layout[i].field);
-                l += layout[i].TIPO == 'S' ? q + rt::formulaGuarded(rt::clip(v)) + q : v;
+                l += layout[i].TIPO == 'S' ? QueueCsvText(v, q) : v;
             }
             line(l);
         }

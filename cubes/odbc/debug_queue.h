@@ -1,6 +1,7 @@
 #pragma once
 // debugQueue: a developer's window that shows any queue as a list, one column per field, and
 // saves it as a ";" separated or a fixed-width text file.
+#include <string>
 #include <string_view>
 
 #include "runtime/data/queue.h"
@@ -18,6 +19,10 @@ void debugQueue(const rt::QueueBase& queue, rt::Byte option1, rt::Byte format, r
 int SaveQueueToFile(const rt::QueueBase& queue, rt::Byte unused1, rt::Byte format, rt::Byte unused2, rt::Byte unused3,
                     rt::Byte recordNumbers, std::string_view fileName, std::string_view separator,
                     std::string_view quote);
+
+// A text field's cell of the ";" separated format: the value without trailing blanks, with the
+// formula guard where it needs one, between quotes (one character), its own quotes doubled.
+std::string QueueCsvText(std::string_view value, std::string_view quote);
 
 // The window opens again and forgets its last position (tests).
 void resetDebugQueue();

@@ -42,14 +42,16 @@ void freeHandle(SQLSMALLINT type, SQLHANDLE& h) {
     h = SQL_NULL_HANDLE;
 }
 
-// Cuts UTF-8 text received into a buffer to whole characters, at most kMaxTextChars.
-std::string_view wholeChars(const char* data, std::size_t bytes) {
+// Cuts UTF-8 text received into a buffer to whole characters, at most kMaxTextChars. Only a
+// value the buffer cut (`cut`) can end inside a character: a whole value ending in a lead byte
+// holds that byte as a character of its own (Windows-1252 text: "Fuß" as 46 75 DF).
+std::string_view wholeChars(const char* data, std::size_t bytes, bool cut) {
     std::string_view text(data, bytes);
     // A cut inside a multi-byte character leaves a lead byte without all its followers.
     std::size_t end = text.size();
     std::size_t i = end;
     while (i > 0 && (static_cast<unsigned char>(text[i - 1]) & 0xC0) == 0x80 && end - i < 3) --i;
-    if (i > 0) {
+    if (cut && i > 0) {
         unsigned char lead = static_cast<unsigned char>(text[i - 1]);
         std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
         if (lead >= 0xC0 && end - (i - 1) < need) end = i - 1;
@@ -507,10 +509,9 @@ void OdbcDataSet::LoadResult() {
             } else if (ind >= 1 || (ind == SQL_NO_TOTAL && t.cType == SQL_C_CHAR)) {
                 switch (t.cType) {
                 case SQL_C_CHAR: {
-                    std::size_t got = ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof buffer)
-                                          ? std::strlen(buffer)
-                                          : static_cast<std::size_t>(ind);
-                    text += wholeChars(buffer, got);
+                    const bool cut = ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof buffer);
+                    const std::size_t got = cut ? std::strlen(buffer) : static_cast<std::size_t>(ind);
+                    text += wholeChars(buffer, got, cut);
                     break;
                 }
                 case SQL_C_SLONG: appendNumber(text, i32); break;

@@ -16,14 +16,6 @@ namespace {
 
 constexpr std::size_t kLineChars = 6000;
 
-// Length of the UTF-8 character that starts with this byte (a stray byte counts as one).
-std::size_t charBytes(unsigned char c) {
-    if (c >= 0xF0) return 4;
-    if (c >= 0xE0) return 3;
-    if (c >= 0xC0) return 2;
-    return 1;
-}
-
 std::string_view escapeHtmlChar(char c) {
     switch (c) {
     case '<': return "&lt;";
@@ -69,7 +61,9 @@ std::string encodeValue(std::string_view v, std::string_view kind, std::size_t r
         used = 1;
     }
     for (std::size_t i = 0; i < v.size();) {
-        const std::size_t n = std::min(charBytes(static_cast<unsigned char>(v[i])), v.size() - i);
+        // A lead byte without its followers is a character of its own: a quote or "<" after it
+        // is escaped like any other.
+        const std::size_t n = rt::charBytesAt(v, i);
         std::string_view piece = v.substr(i, n);
         std::size_t chars = 1;
         if (n == 1 && isCsv(kind) && v[i] == '"') {

@@ -10,17 +10,14 @@ namespace rt {
 
 namespace {
 
-// Code points, so that a German letter counts once.
+// Code points, so that a German letter counts once; a stray byte counts as itself and never
+// takes the letters after it along.
 std::u32string codePoints(std::string_view text) {
     std::u32string out;
     for (std::size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-        char32_t cp = n == 1 ? c : c & (0x7F >> n);
-        for (int k = 1; k < n && i + k < text.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        out.push_back(cp);
-        i += static_cast<std::size_t>(n);
+        std::size_t length = 1;
+        out.push_back(codePointAt(text, i, length));
+        i += length;
     }
     return out;
 }

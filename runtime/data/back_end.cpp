@@ -20,18 +20,16 @@ std::string detectBackEnd(std::string_view connectString, std::string_view drive
 }
 
 std::string connectStringValue(std::string_view connectString, std::string_view key) {
-    std::size_t pos = 0;
-    while (pos <= connectString.size()) {
-        auto end = connectString.find(';', pos);
-        if (end == std::string_view::npos) end = connectString.size();
-        auto part = connectString.substr(pos, end - pos);
-        auto eq = part.find('=');
-        if (eq != std::string_view::npos && namesEqualNoCase(trimBlanks(part.substr(0, eq)), key))
-            return std::string(trimBlanks(part.substr(eq + 1)));
-        pos = end + 1;
+    // The parts as the driver takes them: a braced value is one value, ";" and all.
+    for (const std::string& part : connectStringParts(connectString)) {
+        const auto eq = part.find('=');
+        if (eq != std::string::npos && namesEqualNoCase(trimBlanks(std::string_view(part).substr(0, eq)), key))
+            return std::string(trimBlanks(std::string_view(part).substr(eq + 1)));
     }
     return {};
 }
+
+bool driverReadsBraces(std::string_view driver) { return upper(driver).find("SQLITE") == std::string::npos; }
 
 std::string sqlDateLiteral(std::string_view connectString, DateNumber date) {
     const Ymd ymd = ymdFromDate(date);

@@ -18,7 +18,7 @@ std::string detectBackEnd(std::string_view connectString, std::string_view drive
                           std::string_view previous = {});
 
 // The value of one key of a connect string ("Database" in "DRIVER=x;Database=y"), case-blind;
-// empty when missing.
+// empty when missing. The parts are those of connectStringParts: a braced value is one value.
 std::string connectStringValue(std::string_view connectString, std::string_view key);
 
 // A date as an SQL literal that the back end behind connectString reads alike whatever its
@@ -29,6 +29,10 @@ std::string sqlDateLiteral(std::string_view connectString, DateNumber date);
 // driver reads it as one value and nothing of it as a keyword of its own. A "}" cannot be braced
 // safely (the drivers end the value at the first one): such a value gives an empty text.
 std::string connectValue(std::string_view value);
+
+// False for a driver that takes a value up to the next ";" whatever it holds (the SQLite
+// driver): braces do not keep such a value whole, so a value with ";" cannot go to it.
+bool driverReadsBraces(std::string_view driver);
 
 // The "key=value" parts of a connect string between its ";", in order: a value braced as
 // connectValue braces it ("PWD={a;b}") is one part, its braces gone.

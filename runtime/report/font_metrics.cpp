@@ -136,13 +136,11 @@ const Face& faceFor(const ReportFont& font) {
     return *slot;
 }
 
-// Next code point of UTF-8 text (invalid bytes count as themselves).
+// Next code point of UTF-8 text; a stray byte counts as itself, never with the bytes after it.
 std::uint32_t nextCodePoint(std::string_view s, std::size_t& i) {
-    unsigned char c = static_cast<unsigned char>(s[i++]);
-    if (c < 0x80) return c;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    std::uint32_t cp = c & (0x3F >> extra);
-    for (int k = 0; k < extra && i < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+    std::size_t length = 1;
+    const std::uint32_t cp = rt::codePointAt(s, i, length);
+    i += length;
     return cp;
 }
 

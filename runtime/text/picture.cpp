@@ -308,11 +308,12 @@ std::optional<DecimalValue> readNumber(std::string_view text, const NumberPictur
     std::string_view s = trimBlanks(text);
     if (s.empty()) return DecimalValue();
     bool negative = false;
-    if (s.front() == '(' && s.back() == ')' && s.size() >= 2) {
+    // The "*" fill stands in front of everything, the "(" of a negative value included.
+    while (!s.empty() && s.front() == '*') s.remove_prefix(1);
+    if (s.size() >= 2 && s.front() == '(' && s.back() == ')') {
         negative = true;
         s = trimBlanks(s.substr(1, s.size() - 2));
     }
-    while (!s.empty() && s.front() == '*') s.remove_prefix(1);
     if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
         negative = negative || s.front() == '-';
         s = trimBlanks(s.substr(1));
@@ -320,7 +321,9 @@ std::optional<DecimalValue> readNumber(std::string_view text, const NumberPictur
         negative = true;
         s = trimBlanks(s.substr(0, s.size() - 1));
     }
-    const char mark = p.decimalMark == 0 ? '.' : p.decimalMark;
+    // With an implied point ("v") the text shows no mark: where the picture groups with ".",
+    // a "." is a group separator ("1.234" is 1234), and only a "," a point typed in.
+    const char mark = p.decimalMark != 0 ? p.decimalMark : (p.grouping == '.' ? ',' : '.');
     // The other of point and comma can only be a group separator.
     const char otherMark = mark == ',' ? '.' : ',';
     std::string plain;

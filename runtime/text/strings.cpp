@@ -58,14 +58,6 @@ inline std::uint32_t decodeAt(std::string_view text, std::size_t i, std::size_t&
     return cp;
 }
 
-// Bytes of the character at text[i].
-inline std::size_t charBytesAt(std::string_view text, std::size_t i) noexcept {
-    if (static_cast<unsigned char>(text[i]) < 0x80) return 1;
-    std::size_t len;
-    decodeAt(text, i, len);
-    return len;
-}
-
 void appendUtf8(std::string& out, std::uint32_t cp) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
@@ -155,6 +147,18 @@ inline std::uint32_t nextFolded(std::string_view text, std::size_t& i) noexcept 
 }
 
 }  // namespace
+
+std::size_t charBytesAt(std::string_view text, std::size_t i) noexcept {
+    if (static_cast<unsigned char>(text[i]) < 0x80) return 1;
+    std::size_t len;
+    decodeAt(text, i, len);
+    return len;
+}
+
+std::uint32_t codePointAt(std::string_view text, std::size_t i, std::size_t& length) noexcept {
+    const std::uint32_t cp = decodeAt(text, i, length);
+    return cp >= kStrayBase ? cp - kStrayBase : cp;
+}
 
 std::string_view clip(std::string_view text) noexcept {
     std::size_t end = text.size();
@@ -284,6 +288,22 @@ bool isValidUtf8(std::string_view text) noexcept {
         i += len;
     }
     return true;
+}
+
+std::string wellFormedUtf8(std::string_view text) {
+    if (isValidUtf8(text)) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t len;
+        const std::uint32_t cp = decodeAt(text, i, len);
+        if (cp >= kStrayBase)
+            out += fromCp1252(text.substr(i, 1));
+        else
+            out.append(text, i, len);
+        i += len;
+    }
+    return out;
 }
 
 std::string textFromFile(std::string_view bytes) { return isValidUtf8(bytes) ? std::string(bytes) : fromCp1252(bytes); }

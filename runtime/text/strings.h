@@ -6,6 +6,7 @@
 
 #include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -19,6 +20,15 @@ std::string_view clip(std::string_view text) noexcept;
 
 // The text without leading and trailing blanks.
 std::string_view trimBlanks(std::string_view text) noexcept;
+
+// Bytes of the character that starts at text[i] (i < text.size()): a byte that does not start
+// a well-formed sequence (a lead byte without its followers, as Windows-1252 text brings) is a
+// character of one byte, so nothing after it is taken along.
+std::size_t charBytesAt(std::string_view text, std::size_t i) noexcept;
+
+// The code point of the character at text[i] and, in `length`, its bytes; a stray byte gives its
+// own value (0x80 to 0xFF) with length 1.
+std::uint32_t codePointAt(std::string_view text, std::size_t i, std::size_t& length) noexcept;
 
 // Number of characters (UTF-8 code points; a stray byte counts as one).
 std::size_t charLength(std::string_view text) noexcept;
@@ -60,6 +70,10 @@ bool isValidUtf8(std::string_view text) noexcept;
 // A text file's bytes as program text: well-formed UTF-8 stays as it is, anything else was written
 // in the ANSI code page and is decoded as Windows-1252.
 std::string textFromFile(std::string_view bytes);
+
+// Well-formed UTF-8 for a file format that requires it: well-formed characters stay, and each
+// stray byte is read as the Windows-1252 character it is in client databases of that code page.
+std::string wellFormedUtf8(std::string_view text);
 
 // The text padded with blanks (or cut) to exactly n characters.
 std::string padChars(std::string_view text, std::size_t n);

@@ -251,6 +251,17 @@ TEST_F(PivotControlTest, ExcelExportShowsThePageSelectionAndNumericItemsAsNumber
               "Zeppelin;#2024;#500\n");
 }
 
+// A caption in Windows-1252 ("Kanäle" with E4) reaches the sheet as its letter: the sheet's XML
+// takes nothing but UTF-8, and one stray byte would leave a file that no reader opens.
+TEST_F(PivotControlTest, ExcelExportWritesStrayBytesAsTheirLetters) {
+    auto& c = *control_;
+    rt::automationCall(c, "Fields.Add", {"Kanal", "Kan\xE4le <&> \xC3\"", 4});
+    auto file = (dir_.path() / "Kan\xE4le.XLS").string();
+    rt::automationCall(c, "ExportToExcel", {file, 0, 0, 0, 0});
+    const std::string sheet = readTypedSheet(dir_, file);
+    EXPECT_EQ(sheet.substr(0, sheet.find('\n', sheet.find('\n') + 1) + 1), "Kanäle\nKanäle <&> Ã\";(Alle);\n");
+}
+
 TEST_F(PivotControlTest, ExcelExportWithoutRepeatedNames) {
     auto& c = *control_;
     rt::automationSet(c, "Fields(1).Orientation", 2);  // the year beside the region

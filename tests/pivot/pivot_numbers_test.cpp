@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 
+#include "pivot/number_format.h"
 #include "tests/pivot/pivot_fixture.h"
 
 namespace {
@@ -219,3 +220,15 @@ INSTANTIATE_TEST_SUITE_P(Splits, PivotNumbers,
                          ::testing::Values(Split{1, true}, Split{3, true}, Split{1, false}, Split{3, false}));
 
 }  // namespace
+
+// A lead byte without its follower (Windows-1252 "Ã") is a character of its own: the letters
+// after it decide the order as they are, none is taken into it.
+TEST(GermanOrder, AStrayByteTakesNothingAfterItAlong) {
+    EXPECT_LT(pivot::compareGerman("\xC3"
+                                   "ab",
+                                   "\xC3"
+                                   "ba"),
+              0);
+    EXPECT_LT(pivot::compareGerman("\xC3<", "\xC3="), 0);
+    EXPECT_EQ(pivot::germanKey("x\xC3<").primary, "x\xC3<");
+}

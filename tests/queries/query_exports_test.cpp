@@ -75,6 +75,23 @@ protected:
         return written;
     }
 
+    // The CSV and the HTML export of `q`, as their readers read them.
+    void expectReadBack(const QueryResultQueue& q, const std::string& csv, const std::string& html) {
+        EXPECT_EQ(readBack("csv", exportAs("CSV", q)), csv);
+        EXPECT_EQ(readBack("html", exportAs("HTML", q)), html);
+    }
+    // Rows of two values each.
+    static QueryResultQueue rowsOf(const std::vector<std::pair<std::string, std::string>>& values) {
+        QueryResultQueue q;
+        for (const auto& [a, b] : values) {
+            QueryResultEntry r;
+            r.C1 = a;
+            r.C2 = b;
+            q.add(r);
+        }
+        return q;
+    }
+
     voq::test::TempDir dir;
     QueryResultQueue rows;
     ColumnListQueue columns;
@@ -129,28 +146,37 @@ TEST_F(QueryExports, CsvAndHtmlReadBackAsWritten) {
 // Values as names come into an ERP: line breaks, formulas from web shops, letters of other code
 // pages. Each file is read back whole by its reader.
 TEST_F(QueryExports, AwkwardValuesReadBackWhole) {
-    QueryResultQueue awkward;
-    const std::vector<std::pair<std::string, std::string>> values = {
-        {"zwei\r\nZeilen", "-1\nx;y"}, {"=1+1", "+49 221"}, {"-12", "@SUM(A1)"}, {"-1.234,50", "+5"}};
-    for (const auto& [a, b] : values) {
-        QueryResultEntry r;
-        r.C1 = a;
-        r.C2 = b;
-        awkward.add(r);
-    }
+    const QueryResultQueue awkward =
+        rowsOf({{"zwei\r\nZeilen", "-1\nx;y"}, {"=1+1", "+49 221"}, {"-12", "@SUM(A1)"}, {"-1.234,50", "+5"}});
     // CSV: line breaks kept within the quotes; text that a spreadsheet would take for a formula
     // gets the apostrophe, numbers do not.
-    EXPECT_EQ(readBack("csv", exportAs("CSV", awkward)),
-              "[\"Name\", \"<Menge\", \"\"]\n[\"zwei\\r\\nZeilen\", \"'-1\\nx;y\", \"\"]\n"
-              "[\"'=1+1\", \"'+49 221\", \"\"]\n[\"-12\", \"'@SUM(A1)\", \"\"]\n[\"-1.234,50\", \"+5\", \"\"]\n");
-    EXPECT_EQ(readBack("html", exportAs("HTML", awkward)),
-              "[\"Name\", \"<Menge\"]\n[\"zwei\\r\\nZeilen\", \"-1\\nx;y\"]\n[\"=1+1\", \"+49 221\"]\n"
-              "[\"-12\", \"@SUM(A1)\"]\n[\"-1.234,50\", \"+5\"]\n");
+    expectReadBack(awkward,
+                   "[\"Name\", \"<Menge\", \"\"]\n[\"zwei\\r\\nZeilen\", \"'-1\\nx;y\", \"\"]\n"
+                   "[\"'=1+1\", \"'+49 221\", \"\"]\n[\"-12\", \"'@SUM(A1)\", \"\"]\n[\"-1.234,50\", \"+5\", \"\"]\n",
+                   "[\"Name\", \"<Menge\"]\n[\"zwei\\r\\nZeilen\", \"-1\\nx;y\"]\n[\"=1+1\", \"+49 221\"]\n"
+                   "[\"-12\", \"@SUM(A1)\"]\n[\"-1.234,50\", \"+5\"]\n");
     // TXT: a line break would split the row, so it becomes a blank.
     EXPECT_EQ(fileLines(exportAs("TXT", awkward)),
               (std::vector<std::string>{" ", "     Umsatz: 2024/25", " ", "Name  <Menge", "zwei  -1 x;y",
                                         "=1+1  +49 22", "-12   @SUM(A", "-1.23 +5    "}));
     EXPECT_TRUE(user.messageBoxes().empty());
+}
+
+// Client databases in Windows-1252 deliver bytes that are no UTF-8 ("ü\"" as FC 22): a lead
+// byte without its followers is one character of its own, written as "?", and what follows it
+// stays escaped inside the cell.
+TEST_F(QueryExports, StrayBytesStayInsideTheirCells) {
+    const QueryResultQueue stray =
+        rowsOf({{"a\xC3\";=1+1;\"x", "\xF0<<<img src=x onerror=alert(1)>"}, {"\xFC\"", "=\xE4"}});
+    user.queueMessageBoxAnswer(rt::button::Ok);
+    user.queueMessageBoxAnswer(rt::button::Ok);
+    expectReadBack(stray,
+                   "[\"Name\", \"<Menge\", \"\"]\n[\"a?\\\";=1+1;\\\"x\", \"?<<<img src=x onerror=alert(1)>\", \"\"]\n"
+                   "[\"?\\\"\", \"'=?\", \"\"]\n",
+                   "[\"Name\", \"<Menge\"]\n[\"a?\\\";=1+1;\\\"x\", \"?<<<img src=x onerror=alert(1)>\"]\n"
+                   "[\"?\\\"\", \"=?\"]\n");
+    // The user hears of the bytes that became "?".
+    EXPECT_EQ(user.lastMessageBox().text.substr(0, 15), "4 Werte haben Z");
 }
 
 TEST_F(QueryExports, ValuesThatLoseCharactersInTheCodePageAreCounted) {

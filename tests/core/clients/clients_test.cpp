@@ -86,7 +86,7 @@ TEST(EndProgramNow, EndsTheProcessFromAProgramThread) {
         ::testing::ExitedWithCode(1), "");
 }
 
-TEST(ConnectStringWindowParts, TakenByPosition) {
+TEST(ConnectStringWindowParts, TakenByKeyword) {
     resetGlobals();
     GLO.Server = "PC\\ERP";
     struct Case {
@@ -98,10 +98,10 @@ TEST(ConnectStringWindowParts, TakenByPosition) {
          {"DRIVER=SQL Server;SERVER=PC\\ERP;UID=Dein_Name;PWD=Dein_Kennwort;Database=Dein_Mandant", "SQL Server",
           "PC\\ERP", "Dein_Name", "Dein_Kennwort", "Dein_Mandant", ""},
          "DRIVER=SQL Server;SERVER=PC\\ERP;UID=Dein_Name;PWD=Dein_Kennwort;Database=Dein_Mandant"},
-        // A trusted string: the database lands in the user, "True" in the password.
+        // A trusted string stays trusted, its database in its place.
         {"DRIVER=SQL Server;SERVER=x;Database=eb;Trusted_Connection=True",
-         {"DRIVER=SQL Server;SERVER=x;Database=eb;Trusted_Connection=True", "SQL Server", "x", "eb", "True", "", ""},
-         "DRIVER=SQL Server;SERVER=x;UID=eb;PWD=True;Database="},
+         {"DRIVER=SQL Server;SERVER=x;Database=eb;Trusted_Connection=True", "SQL Server", "x", "", "", "eb", "", true},
+         "DRIVER=SQL Server;SERVER=x;Database=eb;Trusted_Connection=True"},
         {"DRIVER=d;SERVER=s;UID=u;PWD=p;Database=b;Regional=Yes",
          {"DRIVER=d;SERVER=s;UID=u;PWD=p;Database=b;Regional=Yes", "d", "s", "u", "p", "b", "Yes"},
          "DRIVER=d;SERVER=s;UID=u;PWD=p;Database=b;Regional=Yes"},
@@ -113,8 +113,23 @@ TEST(ConnectStringWindowParts, TakenByPosition) {
          {"DRIVER={PostgreSQL Unicode};SERVER=s;UID=u;PWD={a;b=c};Database=b", "PostgreSQL Unicode", "s", "u", "a;b=c",
           "b", ""},
          "DRIVER=PostgreSQL Unicode;SERVER=s;UID=u;PWD={a;b=c};Database=b"},
+        // The port the client's string gives its driver shows beside the server, and goes back so;
+        // "host,port" typed in is split for such a driver.
+        {"DRIVER=PostgreSQL Unicode;SERVER=127.0.0.1;Port=55432;UID=u;PWD=p;Database=voq",
+         {"DRIVER=PostgreSQL Unicode;SERVER=127.0.0.1;Port=55432;UID=u;PWD=p;Database=voq", "PostgreSQL Unicode",
+          "127.0.0.1,55432", "u", "p", "voq", ""},
+         "DRIVER=PostgreSQL Unicode;SERVER=127.0.0.1;Port=55432;UID=u;PWD=p;Database=voq"},
+        {"DRIVER=PostgreSQL Unicode;SERVER=h,5432;UID=u;PWD=p;Database=voq",
+         {"DRIVER=PostgreSQL Unicode;SERVER=h,5432;UID=u;PWD=p;Database=voq", "PostgreSQL Unicode", "h,5432", "u", "p",
+          "voq", ""},
+         "DRIVER=PostgreSQL Unicode;SERVER=h;Port=5432;UID=u;PWD=p;Database=voq"},
+        // Keys in another order and case.
+        {"database=b;pwd=p;Uid=u;Server=s;Driver=d",
+         {"database=b;pwd=p;Uid=u;Server=s;Driver=d", "d", "s", "u", "p", "b", ""},
+         "DRIVER=d;SERVER=s;UID=u;PWD=p;Database=b"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
         ConnectStringParts p = SplitConnectString(c.given);
         EXPECT_EQ(p.work, c.parts.work);
         EXPECT_EQ(p.driver, c.parts.driver);
@@ -123,12 +138,27 @@ TEST(ConnectStringWindowParts, TakenByPosition) {
         EXPECT_EQ(p.password, c.parts.password);
         EXPECT_EQ(p.database, c.parts.database);
         EXPECT_EQ(p.regional, c.parts.regional);
+        EXPECT_EQ(p.trusted, c.parts.trusted);
         EXPECT_EQ(BuildConnectString(p), c.rebuilt);
     }
-    // A part is cut at its 40th character, before the value is taken.
-    ConnectStringParts p = SplitConnectString("DRIVER=" + std::string(50, 'x') + ";SERVER=s");
-    EXPECT_EQ(p.driver, std::string(33, 'x'));
-    EXPECT_EQ(SplitConnectString("a=1;b=2;c=3;d=4;e=5;f=Yessir").regional, "Yes");
+    // A value keeps its length (an entry holds 100 characters).
+    EXPECT_EQ(SplitConnectString("DRIVER=" + std::string(50, 'x') + ";SERVER=s").driver, std::string(50, 'x'));
+    EXPECT_EQ(SplitConnectString("DRIVER=d;Regional=Yessir").regional, "Yes");
+    // Every client's string comes back from the window as it was.
+    for (const MandantRecord& r : {client("SQL Server", "PC\\ERP", "eazybusiness", "sa", "pw", 1, 0),
+                                   client("SQL Server", "PC\\ERP", "eb", "", "", 1, 1),
+                                   client("PostgreSQL Unicode", "127.0.0.1,55432", "voq", "u", "p;q", 0, 0),
+                                   client("SQL Server", "wawi,1433", "e;b", "sa", "{pw", 0, 0),
+                                   client("SQLite3", "", "/tmp/demo.db", "", "", 0, 0)}) {
+        const std::string s = ConnectString(r);
+        EXPECT_EQ(BuildConnectString(SplitConnectString(s)), s);
+    }
+    // With a client's PostgreSQL string, the blank default takes its driver and splits its server.
+    GLO.Server = "db.local,5433";
+    GLO.ConnectString = "DRIVER=PostgreSQL Unicode;SERVER=db.local;Port=5433;UID=u;PWD=p;Database=voq";
+    EXPECT_EQ(
+        SplitConnectString("").work,
+        "DRIVER=PostgreSQL Unicode;SERVER=db.local;Port=5433;UID=Dein_Name;PWD=Dein_Kennwort;Database=Dein_Mandant");
 }
 
 // ---- Windows and the table -----------------------------------------------------------------
@@ -462,12 +492,55 @@ TEST_F(Clients, TheConnectStringWindowKeepsEachValueOneValue) {
     EXPECT_NE(box.text.find("\"}\""), std::string::npos) << box.text;
     user_.answerMessageBox(rt::button::Ok);
     EXPECT_TRUE(user_.isOpen(w));
-    // A ";" is braced, so that no part of the password becomes a keyword of its own.
+    // The SQLite driver reads a value up to the next ";" and knows no braces: refused for it.
+    for (const char* value : {"a;Database=fremd", "{a"}) {
+        user_.setValue(w, EntryCsPassword, value);
+        user_.press(w, CsOk);
+        box = user_.waitMessageBox();
+        EXPECT_NE(box.text.find("\"SQLite3\""), std::string::npos) << box.text;
+        user_.answerMessageBox(rt::button::Ok);
+        EXPECT_TRUE(user_.isOpen(w));
+    }
+    // A driver that reads braces gets the ";" braced, so that no part of it becomes a keyword.
     user_.setValue(w, EntryCsPassword, "a;Database=fremd");
+    user_.setValue(w, EntryCsDriver, "PostgreSQL Unicode");
     user_.press(w, CsOk);
     user_.waitClosed(w);
     finish();
-    EXPECT_EQ(result, "DRIVER=SQLite3;SERVER=x;UID=u;PWD={a;Database=fremd};Database=eb");
+    EXPECT_EQ(result, "DRIVER=PostgreSQL Unicode;SERVER=x;UID=u;PWD={a;Database=fremd};Database=eb");
+}
+
+// A SQLite client's password "x;Database=/other.db" would make the driver open another file, and
+// a database path with ";" cannot be read by it: the form refuses both and keeps the client.
+TEST_F(Clients, TheClientFormRefusesWhatTheSqliteDriverCannotRead) {
+    voq::test::TempDir dir;
+    const std::string db = (dir.path() / "eins.db").string();
+    addClients({named(1, "Eins", db)});
+    start([] { ListMandant(); });
+    auto w = user_.waitWindow("Mandanten");
+    user_.press(w, Change);
+    auto f = user_.waitWindow("EditMandant");
+    for (auto [entry, value] : {std::pair{EntryPassword, "x;Database=/other.db"}, {EntryDatabase, "/tmp/a;b.db"}}) {
+        const std::string kept = user_.value(f, entry);
+        user_.setValue(f, entry, value);
+        user_.press(f, Ok);
+        auto box = user_.waitMessageBox();
+        EXPECT_EQ(box.text, "Das Zeichen \";\" kann der Treiber \"SQLite3\" in einem Wert nicht lesen.");
+        user_.answerMessageBox(rt::button::Ok);
+        EXPECT_TRUE(user_.isOpen(f));
+        user_.setValue(f, entry, kept);
+    }
+    user_.press(f, Ok);
+    user_.waitClosed(f);
+    user_.press(w, Close);
+    finish();
+    start([] {
+        TakeOverClient(1);
+        CheckMandantConnection();
+    });
+    finish();
+    EXPECT_EQ(GLO.ConnectString.get().str(), "DRIVER=SQLite3;SERVER=;UID=;PWD=;Database=" + db);
+    EXPECT_FALSE(std::filesystem::exists("/other.db"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTest>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -109,7 +110,29 @@ void schedule(rt::qt::QtDisplay& display, std::string folder) {
              rt::post(rt::Event::CloseWindow, 0, windowOf("StructureUpdate"));
              return GuiStep::Done;
          },
+         // The cube form's "Connect-String" window on the client's string: each part in its
+         // entry (the port beside the server), and Enter takes them as OK does.
          [&display, folder, shown] {
+             if (!shown("src_CreateConnectStringDriver")) return GuiStep::Wait;
+             const rt::WindowId w = windowOf("src_CreateConnectStringDriver");
+             auto text = [&](int control) {
+                 auto* edit = qobject_cast<QLineEdit*>(display.controlWidget(w, control));
+                 return edit ? edit->text().toStdString() : std::string("?");
+             };
+             if (text(mandant::EntryCsDriver) != voq::test::PgDatabase::driver() ||
+                 text(mandant::EntryCsServer) != voq::test::PgDatabase::server() ||
+                 text(mandant::EntryCsUser) != voq::test::PgDatabase::user() ||
+                 text(mandant::EntryCsPassword) != voq::test::PgDatabase::password() ||
+                 text(mandant::EntryCsDatabase) != gDatabase->name())
+                 return fail("the Connect-String window shows the parts in the wrong entries");
+             if (!grab(display, folder, "src_CreateConnectStringDriver", "PgConnectString")) return GuiStep::Failed;
+             auto* entry = display.controlWidget(w, mandant::EntryCsDatabase);
+             entry->setFocus();
+             QTest::keyClick(entry, Qt::Key_Return);
+             return GuiStep::Done;
+         },
+         [&display, folder, shown] {
+             if (windowOf("src_CreateConnectStringDriver")) return GuiStep::Wait;
              if (!shown("AnzeigeCube")) return GuiStep::Wait;
              return GuiStep::Done;
          },
@@ -123,9 +146,10 @@ void schedule(rt::qt::QtDisplay& display, std::string folder) {
 }
 
 // The cube over the client's sales, as the cube form stores it.
-void storeCube() {
+void storeCube(const std::string& connect) {
     Relate.VOQCubeKopf->open();
     Relate.VOQCubeKopf->primeRecord();
+    CUBK.Connect = connect;
     CUBK.CubeName = "Umsatz";
     CUBK.Beschreibung = "Umsatz je Gruppe";
     CUBK.Activ = 1;
@@ -188,7 +212,12 @@ int main(int argc, char** argv) {
             GLO.ConnectGlobal = 1;
             CheckMandantConnection();
             StructureUpdate();
-            storeCube();
+            // The cube gets a connect string of its own from the "Connect-String" window, and
+            // opens through it rather than through the client's.
+            src_CreateConnectStringDriver(GLO.ConnectString.get().str());
+            const std::string own(CUBK.Connect.clipped());
+            storeCube(own);
+            GLO.ConnectGlobal = 0;
             AnzeigeCube(gCube);
             KillDictionary();
         },

@@ -518,6 +518,10 @@ TEST_F(UpdateScripts, LadeSkripteRunsTheUpdaterOnTheListsFileWithTheClientsDrive
     rt::waitThread(t);
     EXPECT_EQ(ClientConnectionOf(GLO.ConnectString.get().str()).driver, "PostgreSQL Unicode");
     EXPECT_TRUE(ClientConnectionOf("DRIVER=SQL Server;SERVER=x;Database=eb;Trusted_Connection=True").trusted);
+    // A password that holds the keyword is the password, braced as the client's string braces it.
+    EXPECT_FALSE(
+        ClientConnectionOf("DRIVER=SQL Server;SERVER=x;UID=u;PWD={a;Trusted_Connection=True};Database=eb").trusted);
+    EXPECT_EQ(ClientConnectionOf("DRIVER={PostgreSQL Unicode};SERVER=x").driver, "PostgreSQL Unicode");
 }
 
 TEST(UpdaterTexts, QuotesBracketsAndPropertyBatches) {

@@ -64,7 +64,7 @@ TEST(SaveQueueToFile, SemicolonFormat) {
     } cases[] = {
         {1, "", "",
          "REGISTRO;NAME;VAL;NUM;EMPTY\r\n1;\"Ana\";12.75;-5;\"\"\r\n2;\"Bernardo\";0.05;0;\"\"\r\n"
-         "3;\"Say \"hi\"\";-1.50;7;\"\"\r\n"},
+         "3;\"Say \"\"hi\"\"\";-1.50;7;\"\"\r\n"},
         {0, "|x", "'",
          "NAME|VAL|NUM|EMPTY\r\n'Ana'|12.75|-5|''\r\n'Bernardo'|0.05|0|''\r\n'Say \"hi\"'|-1.50|7|''\r\n"},
     };
@@ -93,7 +93,9 @@ const rt::RecordDesc& textRowDesc() {
 TEST(SaveQueueToFile, SemicolonFormatGuardsFormulaTexts) {
     TempDir dir;
     rt::Queue<TextRow> q(&textRowDesc());
-    const char* const texts[] = {"=1+1", "+49 30", "@SUM(A1)", "-x", "-12,5", "-3", "12;5", "ärger; ölpreis"};
+    const char* const texts[] = {
+        "=1+1", "+49 30",        "@SUM(A1)",      "-x", "-12,5", "-3", "12;5", "ärger; ölpreis",
+        "a\"b", "x\xC3\";=1+1;", "zwei\r\nZeilen"};
     rt::Long n = -2;
     for (const char* t : texts) {
         TextRow r;
@@ -106,7 +108,8 @@ TEST(SaveQueueToFile, SemicolonFormatGuardsFormulaTexts) {
     EXPECT_EQ(csvRows(file),
               "[\"TEXT\", \"NUM\"]\n[\"'=1+1\", \"-2\"]\n[\"'+49 30\", \"-1\"]\n[\"'@SUM(A1)\", \"0\"]\n"
               "[\"'-x\", \"1\"]\n[\"-12,5\", \"2\"]\n[\"-3\", \"3\"]\n[\"12;5\", \"4\"]\n"
-              "[\"ärger; ölpreis\", \"5\"]\n");
+              "[\"ärger; ölpreis\", \"5\"]\n[\"a\\\"b\", \"6\"]\n[\"x\uFFFD\\\";=1+1;\", \"7\"]\n"
+              "[\"zwei\\r\\nZeilen\", \"8\"]\n");
 }
 
 TEST(SaveQueueToFile, FixedWidthFormatAndItsWidths) {

@@ -154,6 +154,17 @@ TEST_F(SqliteDataSet, LongTextIsCutAtTwoHundredFiftyFiveWholeCharacters) {
     EXPECT_EQ(ds.snapshot()->length(1, 2), 6);
 }
 
+// Windows-1252 text ("Fuß" as 46 75 DF) ends in a byte that leads UTF-8 sequences: the value
+// arrives whole, and its CSV cell holds it whole between its quotes.
+TEST_F(SqliteDataSet, AValueEndingInAStrayByteArrivesWhole) {
+    ASSERT_EQ(ds.SetQuery("SELECT CAST(X'4675DF' AS TEXT) AS v, CAST(X'C322' AS TEXT) AS w, 1 AS x", 0), 0);
+    EXPECT_EQ(ds.GetCell(1, 1), "Fu\xDF");
+    EXPECT_EQ(ds.GetCell(1, 2), "\xC3\"");
+    const std::string file = dir.file("s.csv");
+    ds.ExportCsv(file);
+    EXPECT_EQ(csvRows(file), "[\"v\", \"w\", \"x\"]\n[\"Fu\uFFFD\", \"\uFFFD\\\"\", \"1\"]\n");
+}
+
 TEST_F(SqliteDataSet, StatementWithoutColumnsLeavesAnEmptyResult) {
     ds.SetQuery("SELECT * FROM types", 0);
     ASSERT_EQ(ds.GetCell(-1, 0), "2");

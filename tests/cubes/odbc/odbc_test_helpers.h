@@ -23,7 +23,7 @@ inline std::string readAll(const std::string& file) { return rt::readFile(file).
 inline std::string csvRows(const std::string& file) {
     return voq::test::commandOutput(
         "python3 -c \"import csv,json,sys\n"
-        "for r in csv.reader(open(sys.argv[1], encoding='utf-8', newline=''), "
+        "for r in csv.reader(open(sys.argv[1], encoding='utf-8', errors='replace', newline=''), "
         "delimiter=';'): print(json.dumps(r, ensure_ascii=False))\" '" +
         file + "' 2>&1");
 }

@@ -193,6 +193,11 @@ TEST(FuzzyMatcher, OptionsAndScores) {
     EXPECT_EQ(m.match("kunde", "KUNDE"), 100);
     EXPECT_EQ(m.match("ärger", "ÄRGER"), 100);
     EXPECT_GE(m.match("kunde", "Kundennummer"), 80);
+    // A stray byte (Windows-1252 text) is one character: the letters after it still count.
+    EXPECT_GE(m.match("bc",
+                      "a\xC3"
+                      "bc"),
+              80);
     EXPECT_EQ(m.match("xyz", "Kunde"), 0);
     EXPECT_GT(m.match("knde", "Kunde"), m.match("kxyz", "Kunde"));
     EXPECT_LT(m.match("nummer", "Kunden nummer"), 100);

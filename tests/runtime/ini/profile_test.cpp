@@ -224,6 +224,18 @@ TEST_F(ProfileTest, GoodLinesAmongDamagedOnesStillRead) {
     EXPECT_EQ(slurp("X.INI"), "[A]\r\nk=2\r\nj=2\r\nansi=\xC3\x84\r\n");
 }
 
+// A damaged line (NUL bytes) before a line that starts with a stray byte-order mark: the key
+// written is read back, and so is the one that was there.
+TEST_F(ProfileTest, AKeyWrittenAfterAStrayByteOrderMarkReadsBack) {
+    const char raw[] = "a\0b\n\xEF\xBB\xBF[S]\nold=1\n";
+    spit("Y.INI", std::string(raw, sizeof raw - 1));
+    EXPECT_EQ(rt::getProfileString("Y.INI", "S", "old", ""), "1");
+    EXPECT_TRUE(rt::writeProfileString("Y.INI", "S", "k", "v"));
+    EXPECT_EQ(rt::getProfileString("Y.INI", "S", "k", ""), "v");
+    EXPECT_EQ(rt::getProfileString("Y.INI", "S", "old", ""), "1");
+    EXPECT_EQ(slurp("Y.INI"), "[S]\r\nold=1\r\nk=v\r\n");
+}
+
 TEST_F(ProfileTest, VeryLongLines) {
     const std::string longValue(2'000'000, 'x');
     spit("Long.INI", "[A]\nlong=" + longValue + "\n" + std::string(1'000'000, 'y') + "\n[B]\nk=after\n");

@@ -103,6 +103,8 @@ TEST(ReportFonts, WidthsComeFromTheLiberationFiles) {
     bold.bold = true;
     EXPECT_GT(width(bold, "Hallo"), width(sans, "Hallo"));
     EXPECT_GT(width(sans, "Ä"), 0);
+    // A stray byte (Windows-1252 text) is one character; the letters after it keep their widths.
+    EXPECT_GT(width(sans, "\xF0Hallo"), width(sans, "Hallo"));
     EXPECT_EQ(rt::reportFontFamily("Times New Roman"), "Liberation Serif");
     EXPECT_EQ(rt::reportFontFamily("Fixedsys"), "Liberation Mono");
     EXPECT_EQ(rt::reportFontFamily("MS Sans Serif"), "Liberation Sans");

@@ -105,6 +105,11 @@ const NumberCase kNumbers[] = {
     {"123.45", "@n7v2", "12345"},
     {"42", "N3", "42"},
     {"987654321", "@N", "987,654,321"},
+    // The fill stands before the parentheses; point grouping with the implied point.
+    {"-1", "@n(*4)", "*(1)"},
+    {"-1234", "@n(*8)", "**(1234)"},
+    {"1234", "@n-9.v0", "1.234"},
+    {"-1234567.25", "@n-12.v2", "-1.234.56725"},
 };
 
 TEST_F(PictureTest, NumbersFormatAndReadBack) {
