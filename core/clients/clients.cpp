@@ -81,13 +81,12 @@ namespace {
 
 // The one rule for a connect string, for the client form and the "Connect-String" window alike.
 std::string composeConnectString(const ConnectStringParts& p) {
-    using rt::connectValue;
-    std::string s = "DRIVER=" + connectValue(p.driver) + rt::connectServer(p.driver, p.server);
+    auto value = [&](std::string_view v) { return rt::connectValue(v, p.driver); };
+    std::string s = "DRIVER=" + value(p.driver) + rt::connectServer(p.driver, p.server);
     if (p.trusted)
-        s += ";Database=" + connectValue(p.database) + ";Trusted_Connection=True";
+        s += ";Database=" + value(p.database) + ";Trusted_Connection=True";
     else
-        s += ";UID=" + connectValue(p.user) + ";PWD=" + connectValue(p.password) +
-             ";Database=" + connectValue(p.database);
+        s += ";UID=" + value(p.user) + ";PWD=" + value(p.password) + ";Database=" + value(p.database);
     if (p.regional == "Yes") s += ";Regional=Yes";
     return s;
 }

@@ -493,13 +493,12 @@ long KRUUpdater::VOQUpdater(const UpdaterArgs& args) {
                       database = clipped(args.database);
     const std::string driver = args.driver.empty() ? std::string("SQL SERVER") : clipped(args.driver);
     // Each value stays one value; "host,port" reaches the driver as it takes it.
-    using rt::connectValue;
-    const std::string head = "DRIVER=" + connectValue(driver) + rt::connectServer(driver, server);
+    auto value = [&](std::string_view v) { return rt::connectValue(v, driver); };
+    const std::string head = "DRIVER=" + value(driver) + rt::connectServer(driver, server);
     if (args.trusted != 0)
-        connect_ = head + ";Database=" + connectValue(database) + ";TRUSTED_CONNECTION=Yes";
+        connect_ = head + ";Database=" + value(database) + ";TRUSTED_CONNECTION=Yes";
     else
-        connect_ = head + ";UID=" + connectValue(user) + ";PWD=" + connectValue(password) +
-                   ";Database=" + connectValue(database);
+        connect_ = head + ";UID=" + value(user) + ";PWD=" + value(password) + ";Database=" + value(database);
     database_ = database;
     if (server.empty()) {
         rt::message("--KRUUpdater - Server value not passed.");

@@ -39,8 +39,11 @@ std::string sqlDateLiteral(std::string_view connectString, DateNumber date) {
     return text;
 }
 
-std::string connectValue(std::string_view value) {
+std::string connectValue(std::string_view value, std::string_view driver) {
     if (value.find('}') != std::string_view::npos) return {};
+    if (!driverReadsBraces(driver) &&
+        (value.find(';') != std::string_view::npos || (!value.empty() && value.front() == '{')))
+        return {};
     if (value.find(';') != std::string_view::npos || (!value.empty() && value.front() == '{'))
         return "{" + std::string(value) + "}";
     return std::string(value);
@@ -84,9 +87,9 @@ std::string connectServer(std::string_view driver, std::string_view server) {
         server.find_first_not_of("0123456789 ", comma + 1) == std::string_view::npos) {
         const std::string host(clip(server.substr(0, comma)));
         const std::string port(trimBlanks(server.substr(comma + 1)));
-        return ";SERVER=" + connectValue(host) + ";Port=" + port;
+        return ";SERVER=" + connectValue(host, driver) + ";Port=" + port;
     }
-    return ";SERVER=" + connectValue(server);
+    return ";SERVER=" + connectValue(server, driver);
 }
 
 }  // namespace rt

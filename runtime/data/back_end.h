@@ -25,10 +25,11 @@ std::string connectStringValue(std::string_view connectString, std::string_view 
 // language or date style: '20240201' for SQL Server, '2024-02-01' for the others.
 std::string sqlDateLiteral(std::string_view connectString, DateNumber date);
 
-// A value for a connect string: braced where it holds ";" (or starts with "{"), so that the
-// driver reads it as one value and nothing of it as a keyword of its own. A "}" cannot be braced
-// safely (the drivers end the value at the first one): such a value gives an empty text.
-std::string connectValue(std::string_view value);
+// A value for a connect string to `driver`: braced where it holds ";" (or starts with "{"), so
+// that the driver reads it as one value and nothing of it as a keyword of its own. A "}" cannot
+// be braced safely (the drivers end the value at the first one), nor anything for a driver that
+// reads no braces: such a value gives an empty text.
+std::string connectValue(std::string_view value, std::string_view driver = {});
 
 // False for a driver that takes a value up to the next ";" whatever it holds (the SQLite
 // driver): braces do not keep such a value whole, so a value with ";" cannot go to it.

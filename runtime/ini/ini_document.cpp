@@ -97,7 +97,7 @@ IniDocument IniDocument::parse(std::string_view content) {
         // A byte-order mark further down (files pasted together) is no text of its line: kept,
         // it would hide a section that becomes the file's first line, and its mark, once the
         // damaged lines before it are dropped.
-        if (raw.substr(0, kBom.size()) == kBom) raw.remove_prefix(kBom.size());
+        while (raw.substr(0, kBom.size()) == kBom) raw.remove_prefix(kBom.size());
         if (raw.find('\0') != std::string_view::npos) {
             Line line;
             line.text = std::string(raw);

@@ -561,31 +561,36 @@ std::string formatPattern(std::string_view digitsIn, std::string_view pattern) {
     return out;
 }
 
+// The digits of a text laid out exactly as the pattern; nothing when it is not.
+std::optional<DecimalValue> readLaidOut(std::string_view text, std::string_view pattern) {
+    if (charLength(text) != charLength(pattern) || text.size() != pattern.size()) return std::nullopt;
+    std::string digits;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char pc = pattern[i], tc = text[i];
+        if (pc == '#' || pc == '<') {
+            if (isDigit(tc))
+                digits.push_back(tc);
+            else if (!(tc == ' ' && pc == '<'))
+                return std::nullopt;
+        } else if (pc != tc) {
+            return std::nullopt;
+        }
+    }
+    return DecimalValue::parse(digits.empty() ? "0" : digits);
+}
+
 std::optional<DecimalValue> readPattern(std::string_view text, std::string_view pattern) {
+    // Laid out as the pattern first: a "-" of the pattern's own (shown after a blank of "<")
+    // is no sign.
+    if (auto laidOut = readLaidOut(text, pattern)) return laidOut;
     // The sign a negative number is shown with stands in front of the pattern.
     const std::string_view trimmed = trimBlanks(text);
-    if (trimmed.size() > 1 && trimmed.front() == '-' && pattern.substr(0, 1) != "-") {
+    if (trimmed.size() > 1 && trimmed.front() == '-') {
         auto positive = readPattern(trimmed.substr(1), pattern);
         if (positive) return -*positive;
         return std::nullopt;
     }
     std::string digits;
-    if (charLength(text) == charLength(pattern) && text.size() == pattern.size()) {
-        bool aligned = true;
-        for (std::size_t i = 0; i < pattern.size() && aligned; ++i) {
-            const char pc = pattern[i], tc = text[i];
-            if (pc == '#' || pc == '<') {
-                if (isDigit(tc))
-                    digits.push_back(tc);
-                else if (!(tc == ' ' && pc == '<'))
-                    aligned = false;
-            } else if (pc != tc) {
-                aligned = false;
-            }
-        }
-        if (aligned) return DecimalValue::parse(digits.empty() ? "0" : digits);
-        digits.clear();
-    }
     // Not laid out as the pattern: its digits, as long as the rest are the pattern's own characters.
     for (const char c : text) {
         if (isDigit(c))
@@ -619,10 +624,12 @@ std::string formatDecimal(const DecimalValue& value, const ParsedPicture& p) {
     case PictureKind::Date: return formatDateValue(value.roundToInt64(), p);
     case PictureKind::Time: return formatTimeValue(value.roundToInt64(), p);
     case PictureKind::Pattern: {
-        // A pattern has no place for a sign, so a negative number is shown with one in front.
+        // A pattern has no place for a sign, so a negative number is shown with one in front;
+        // not the marks of a number that does not fit, which stand for no value.
         const DecimalValue whole = value.roundedOrSame(0);
         const std::string shown = formatPattern(digitsOf(whole.toString()), p.pattern);
-        return whole.isNegative() ? "-" + shown : shown;
+        const bool fits = shown.find_first_not_of('#') != std::string::npos;
+        return whole.isNegative() && fits ? "-" + shown : shown;
     }
     case PictureKind::Text: return cutToWidth(value.toString(), p.width);
     case PictureKind::Invalid: break;

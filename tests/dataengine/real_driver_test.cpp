@@ -128,17 +128,6 @@ TEST_P(RealDriver, NamesAreCutAt29CharactersNotBytes) {
               (std::vector<std::string>{"Übersicht_Größe_Änderung_Öl_x", "Übersicht_Größe_Änderung_Öl_x"}));
 }
 
-// A name in Windows-1252 with bytes that lead UTF-8 sequences keeps them and what follows them:
-// only a name the buffer cut can end inside a character.
-TEST_P(RealDriver, ANameWithAStrayByteArrivesWhole) {
-    if (std::string(GetParam()) != "sqlite") GTEST_SKIP() << "the server takes names in UTF-8 only";
-    HRESULT hr;
-    rs = openResultset(conn, "SELECT 1 AS \"x\xF0<<\", 2 AS \"Gr\xF6\xDF\"", &hr);
-    ASSERT_EQ(hr, S_OK);
-    // The names come as wide text: each stray byte is a replacement character of its own.
-    EXPECT_EQ(columnNames(rs), (std::vector<std::string>{"x\uFFFD<<", "Gr\uFFFD\uFFFD"}));
-}
-
 TEST_P(RealDriver, LongAndBinaryValuesArriveWholeAndSoDoTheColumnsAfterThem) {
     // A long text beyond any buffer the engine binds (psqlODBC reports it as 10,000,000
     // characters here), bytes with a zero inside, and columns after them.
@@ -329,6 +318,26 @@ TEST(RealDriverPg, ServerCursorWithOneRowPerRoundTripServesAllRows) {
     ASSERT_EQ(rows.size(), 2500u);
     EXPECT_EQ(rows[1234], (std::vector<std::string>{"I4:1235", "BSTR:r1235"}));
     EXPECT_TRUE(errors(engine).empty());
+    release(rs);
+    slotsOf<NovaConnectionSlots>(conn)->Close(conn);
+    release(conn);
+    release(env);
+    release(engine);
+}
+
+// A name in Windows-1252 with bytes that lead UTF-8 sequences keeps them and what follows them:
+// only a name the buffer cut can end inside a character. (The server takes names in UTF-8 only.)
+TEST(RealDriverSqlite, ANameWithAStrayByteArrivesWhole) {
+    voq::test::TempDir dir;
+    void* engine = loadEngine();
+    void* env = createEnvironment(engine);
+    HRESULT hr;
+    void* conn = openConnection(env, voq::test::sqliteConnectString(dir.file("names.db")), &hr, i2(0));
+    ASSERT_EQ(hr, S_OK);
+    void* rs = openResultset(conn, "SELECT 1 AS \"x\xF0<<\", 2 AS \"Gr\xF6\xDF\"", &hr);
+    ASSERT_EQ(hr, S_OK);
+    // The names come as wide text: each stray byte is a replacement character of its own.
+    EXPECT_EQ(columnNames(rs), (std::vector<std::string>{"x\uFFFD<<", "Gr\uFFFD\uFFFD"}));
     release(rs);
     slotsOf<NovaConnectionSlots>(conn)->Close(conn);
     release(conn);

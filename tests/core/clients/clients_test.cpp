@@ -66,6 +66,11 @@ TEST(ConnectStrings, FromAClientRecord) {
          "DRIVER=PostgreSQL Unicode;SERVER={127.0.0.1;Port=1};UID=u;PWD={a;b};Database=d"},
         {client("SQL Server", "s", "d", "u", "x};Database=master", 0, 0),
          "DRIVER=SQL Server;SERVER=s;UID=u;PWD=;Database=d"},
+        // The SQLite driver reads no braces: a value it would split is left out (the form refuses
+        // it; a client stored before still never opens another file).
+        {client("SQLite3", "", "/tmp/a.db", "", "x;Database=/other.db", 0, 0),
+         "DRIVER=SQLite3;SERVER=;UID=;PWD=;Database=/tmp/a.db"},
+        {client("SQLite3", "", "{x", "", "p", 0, 0), "DRIVER=SQLite3;SERVER=;UID=;PWD=p;Database="},
     };
     for (const auto& c : cases) EXPECT_EQ(ConnectString(c.record), c.expected);
     MandantRecord longer =

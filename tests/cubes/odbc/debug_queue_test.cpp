@@ -129,6 +129,20 @@ TEST(SaveQueueToFile, FixedWidthFormatAndItsWidths) {
               "Bernardo0.0\r\n");
 }
 
+// A line break in a text would start a false entry in the fixed-width file: it becomes a blank.
+TEST(SaveQueueToFile, FixedWidthEntriesStayOneLineEach) {
+    TempDir dir;
+    rt::Queue<TextRow> q(&textRowDesc());
+    TextRow r;
+    r.TEXT = "zwei\r\nZeilen";
+    r.NUM = 7;
+    q.add(r);
+    const std::string file = dir.file("z.txt");
+    EXPECT_EQ(SaveQueueToFile(q, 1, 2, 1, 1, 0, file, "", ""), 1);
+    EXPECT_EQ(readAll(file),
+              "Colunas - início : fim\r\nTEXT - 1 : 12\r\nNUM - 13 : 13\r\n\r\nDados\r\nzwei  Zeilen7\r\n");
+}
+
 TEST(SaveQueueToFile, EmptyQueueGivesOnlyTheHeaders) {
     TempDir dir;
     rt::Queue<Row> q(&rowDesc());

@@ -141,6 +141,8 @@ TEST_F(PictureTest, BlankWhenZeroAndOverflow) {
     EXPECT_EQ(formatPicture(dec("1234.5"), "@n-6.1"), "######");
     EXPECT_EQ(formatPicture(1000, "@n3"), "###");
     EXPECT_EQ(formatPicture(12345, "@pSeite <<<#p"), "##########");
+    // The marks stand for no value, so a negative number that does not fit gets no sign either.
+    EXPECT_EQ(formatPicture(-12345, "@pSeite <<<#p"), "##########");
     EXPECT_EQ(formatPicture(dec("99999999999999999999999999999999999999"), "@n-10.2"), "##########");
 }
 
@@ -284,11 +286,18 @@ TEST_F(PictureTest, Patterns) {
         std::string_view picture, shown;
     };
     const Case cases[] = {
-        {5, "@pSeite <<<#p", "Seite    5"},           {1234, "@pSeite <<<#p", "Seite 1234"},
-        {0, "@pSeite <<<#p", "Seite    0"},           {5551234567, "@p(###) ###-####p", "(555) 123-4567"},
-        {42, "@P(###) ###-####P", "(000) 000-0042"},  {7, "@pPage: <<<#p", "Page:    7"},
+        {5, "@pSeite <<<#p", "Seite    5"},
+        {1234, "@pSeite <<<#p", "Seite 1234"},
+        {0, "@pSeite <<<#p", "Seite    0"},
+        {5551234567, "@p(###) ###-####p", "(555) 123-4567"},
+        {42, "@P(###) ###-####P", "(000) 000-0042"},
+        {7, "@pPage: <<<#p", "Page:    7"},
         {-5, "@p(###) ###-####p", "-(000) 000-0005"},  // the sign is kept in front
         {-12, "@pSeite <<<#p", "-Seite   12"},
+        // A "-" of the pattern's own after a blank of "<" is no sign.
+        {12, "@p<-##p", " -12"},
+        {-12, "@p<-##p", "- -12"},
+        {-5, "@p-#p", "--5"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(formatPicture(c.value, c.picture), c.shown) << c.value << " " << c.picture;
