@@ -91,9 +91,13 @@ void schedule(rt::qt::QtDisplay& display, std::string folder) {
              box->buttons().front()->click();
              return GuiStep::Done;
          },
-         [form, rate, folder] {
+         [form, rate] {
              if (!form() || !form()->isVisible() || !rate()) return GuiStep::Wait;
              typeInto(rate(), QStringLiteral("123456,7"));
+             return GuiStep::Done;
+         },
+         [form, rate, folder] {
+             // A step later, so that the screen shows what was typed.
              if (rate()->text() != QStringLiteral("1234,7"))
                  return fail("the rate took \"" + rate()->text().toStdString() + "\"");
              if (!grab(folder + "/ProvisionDigits.png")) return fail("no screenshot of the typed rate");
