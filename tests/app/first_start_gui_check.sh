@@ -3,8 +3,9 @@
 # started again and again on a fresh security file. Before any window of the program exists the
 # box "New Program Procedures" comes up; once it is answered (Enter, or a click on its button)
 # the frame and the login follow every time. Esc in the login ends the program with code 0, and
-# the frame's place is kept as it was shown. The screenshot of the first login stays in the
-# build tree.
+# the frame's place is kept as it was shown; the third start finds that place damaged (far off
+# the screen, far too large) and opens the frame on the screen all the same. The screenshots of
+# the first login and of the third start's frame (-damaged) stay in the build tree.
 # Usage: first_start_gui_check.sh PROGRAM DEMO-SETUP SCREENSHOT.png [RUNS]
 set -euo pipefail
 
@@ -31,10 +32,18 @@ clickOk() {
 
 main_key() { sed -n '/^\[Main\]/,/^\[/p' "$work/demo/VOQKIVORANT.INI" | tr -d '\r' | sed -n "s/^$1=//p" | head -n1; }
 
+# A damaged place of the frame in the settings: far off the screen and far too large.
+damageMain() {
+  sed -i -e '/^\[Main\]/,/^\[/ s/^XPos=.*/XPos=-5000/' -e '/^\[Main\]/,/^\[/ s/^YPos=.*/YPos=-5000/' \
+    -e '/^\[Main\]/,/^\[/ s/^Width=.*/Width=100000/' -e '/^\[Main\]/,/^\[/ s/^Height=.*/Height=100000/' \
+    "$work/demo/VOQKIVORANT.INI"
+}
+
 cd "$work/demo"
 for ((run = 1; run <= runs; run++)); do
   deadline=$((SECONDS + 60))
   rm -f SECURITY.TPS
+  ((run != 3)) || damageMain
   "$program" >"$LOG" 2>&1 &
   pid=$!
   box=""
@@ -49,7 +58,21 @@ for ((run = 1; run <= runs; run++)); do
   waitFor 'the box to go' '[[ -z "$(visible "^New Program Procedures$")" ]]'
   login=""
   waitFor "the login after the box (run $run)" 'login="$(visible "^Login$" | head -n1)"; [[ -n "$login" ]]'
-  [[ -n "$(visible "^VOQKivorant  \(Version ")" ]] || fail "no frame beside the login (run $run)"
+  frame="$(visible "^VOQKivorant  \(Version " | head -n1)"
+  [[ -n "$frame" ]] || fail "no frame beside the login (run $run)"
+  if ((run == 3)); then
+    # The frame from the damaged settings stands on the screen whole, menu and title bar in reach.
+    sleep 1
+    timeout 10 import -window root "${shot%.png}-damaged.png" || fail "no screenshot of the frame"
+    # Where the window manager put it, its decoration (left, right, top, bottom) included.
+    read -r fx fy fw fh < <(xwininfo -id "$frame" | awk -F: '/Absolute upper-left X/ {x = $2}
+      /Absolute upper-left Y/ {y = $2} /^ *Width/ {w = $2} /^ *Height/ {h = $2} END {print x + 0, y + 0, w + 0, h + 0}')
+    read -r el er et eb < <(xprop -id "$frame" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,/ /g')
+    fx=$((fx - ${el:-0})) fy=$((fy - ${et:-0})) fw=$((fw + ${el:-0} + ${er:-0})) fh=$((fh + ${et:-0} + ${eb:-0}))
+    ((fx >= 0 && fy >= 0 && fx + fw <= 1600 && fy + fh <= 1000)) ||
+      fail "the frame from damaged settings stands at ${fw}x${fh}+${fx}+${fy}"
+    echo "$CHECK: the frame from damaged settings opens at ${fw}x${fh}+${fx}+${fy}"
+  fi
   if ((run == 1)); then
     sleep 1
     timeout 10 import -window root "$shot" || fail "no screenshot"

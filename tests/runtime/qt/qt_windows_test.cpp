@@ -367,6 +367,38 @@ TEST_F(QtWindowsTest, AWindowLargerThanTheScreenFitsItAndScrollsToItsButtons) {
     }
 }
 
+// A window that fits the screen shows its controls at the size its procedure gave, without
+// scroll bars, with or without a status bar.
+TEST_F(QtWindowsTest, AWindowThatFitsTheScreenHasNoScrollBars) {
+    const rt::qt::FontUnits units(rt::qt::defaultWindowFont());
+    for (bool resizable : {true, false})
+        for (bool status : {true, false}) {
+            const int t = rt::startThread([=] {
+                rt::Window w("QtFitting", "Login");
+                w.setPosition(30, 30, 180, 86);
+                w.edit().resizable = resizable;
+                if (status) w.setStatusZones({60, 0});
+                w.add(1, rt::ControlKind::Entry).setPosition(60, 20, 110, 11);
+                w.add(2, rt::ControlKind::Button).setText("&OK").setPosition(4, 60, 50, 14);
+                while (w.accept()) {
+                }
+            });
+            const rt::WindowId id = waitWindow("QtFitting");
+            ASSERT_NE(id, 0u);
+            auto* top = qobject_cast<QMainWindow*>(display_->windowWidget(id));
+            ASSERT_TRUE(top);
+            ASSERT_TRUE(pumpUntil([&] { return top->isVisible(); }));
+            pumpUntil([] { return false; }, 100ms);
+            auto* host = qobject_cast<QScrollArea*>(top->centralWidget());
+            ASSERT_TRUE(host);
+            EXPECT_FALSE(host->horizontalScrollBar()->isVisible()) << resizable << status;
+            EXPECT_FALSE(host->verticalScrollBar()->isVisible()) << resizable << status;
+            EXPECT_EQ(host->viewport()->size(), QSize(units.x(180), units.y(86))) << resizable << status;
+            for (const auto& w : rt::openWindows()) rt::post(rt::Event::CloseDown, 0, w.id);
+            pumpUntil([t] { return !rt::threadRunning(t); });
+        }
+}
+
 // A frame restored from damaged settings (far off the screen, far too large) opens on the
 // screen within its free area, and that is the size its procedure learns and keeps.
 TEST_F(QtWindowsTest, AFrameFromDamagedSettingsOpensOnTheScreen) {
