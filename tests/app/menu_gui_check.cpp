@@ -230,7 +230,7 @@ void schedule(rt::qt::QtDisplay& display, std::string folder) {
              return GuiStep::Done;
          },
          // Three months back with Up, as the user turns them: the calendar stays where it opened.
-         [&display, calendarAt, calendarTitle, turned = std::make_shared<int>(0)] {
+         [&display, folder, calendarAt, calendarTitle, turned = std::make_shared<int>(0)] {
              QWidget* cal = display.windowWidget(windowOf(calendar::kProcedure))->window();
              if (cal->windowTitle() == *calendarTitle && *turned > 0) return GuiStep::Wait;
              const QPoint now = cal->frameGeometry().topLeft();
@@ -240,6 +240,9 @@ void schedule(rt::qt::QtDisplay& display, std::string folder) {
                  return fail("the calendar moves when its month turns");
              }
              if (*turned == 3) {
+                 const std::string file = folder + "/MenuCalendarTurned.png";
+                 if (!QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(file), "PNG"))
+                     return fail("no screenshot of the calendar after its months turned");
                  rt::UserInput esc(rt::Event::AlertKey, 0);
                  esc.keyCode = rt::keys::Esc;
                  rt::sendInput(windowOf(calendar::kProcedure), esc);
