@@ -189,8 +189,10 @@ void QtDisplay::Core::open(const WindowSnapshot& snapshot) {
 }
 
 void QtDisplay::Core::connectFrame(QtWindow& w) {
-    // Also when the program opens or closes a child: the runtime must know the active one.
-    QObject::connect(w.mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+    // Also when the program opens or closes a child: the runtime must know the active one. While
+    // a window of its own stands active over the frame, that one stays the active window.
+    QObject::connect(w.mdi, &QMdiArea::subWindowActivated, this, [this, main = w.main](QMdiSubWindow* sub) {
+        if (QWidget* active = QApplication::activeWindow(); active && active != main) return;
         for (auto& [id, other] : windows_)
             if (sub && other->sub == sub) {
                 activate(*other);

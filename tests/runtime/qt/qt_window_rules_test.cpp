@@ -212,6 +212,7 @@ TEST_F(QtDisplayTest, TheFramesToolbarActsOnTheActiveListAndACallerIsActiveAgain
     QWidget* frame = display_->frameWidget();
     ASSERT_TRUE(list && frame);
     ASSERT_TRUE(pumpUntil([&] { return list->isVisible(); }));
+    // The user clicks into the list.
     list->activateWindow();
     ASSERT_TRUE(pumpUntil([&] { return rt::activeWindow() == listId; }));
     // The user goes to the frame's toolbar: the window manager activates the frame first.
