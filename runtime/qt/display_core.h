@@ -189,6 +189,7 @@ private:
     void onFocusIn(QObject* watched);
     void onFocusOut(QObject* watched, QEvent* event);
     bool onKeyPress(QObject* watched, QEvent* event);
+    void flushBeforePress(QObject* watched);
     bool onMousePress(QObject* watched, QEvent* event);
     void onMouseRelease(QObject* watched, QEvent* event);
 

@@ -141,7 +141,7 @@ bool QtDisplay::Core::eventFilter(QObject* watched, QEvent* event) {
         if (onKeyPress(watched, event)) return true;
         break;
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: return onMousePress(watched, event);
+    case QEvent::MouseButtonDblClick: flushBeforePress(watched); return onMousePress(watched, event);
     case QEvent::MouseButtonRelease: onMouseRelease(watched, event); break;
     default: break;
     }
@@ -297,6 +297,19 @@ bool QtDisplay::Core::onKeyPress(QObject* watched, QEvent* event) {
         }
     }
     return false;
+}
+
+void QtDisplay::Core::flushBeforePress(QObject* watched) {
+    // A press on what takes no focus (a list's heading, a region, a scroll bar, the menu bar)
+    // leaves the field being typed in where it is: its text goes before the press acts all the
+    // same. A press within that field is part of the typing.
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !watched->isWidgetType()) return;
+    auto* pressed = static_cast<QWidget*>(watched);
+    if (pressed == focus || focus->isAncestorOf(pressed)) return;
+    int control = 0;
+    if (!windowOfWidget(pressed, &control)) return;
+    if (QtWindow* typing = windowOfWidget(focus, &control)) flushFocused(*typing);
 }
 
 bool QtDisplay::Core::onMousePress(QObject* watched, QEvent* event) {
