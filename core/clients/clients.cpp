@@ -407,7 +407,7 @@ std::string BuildConnectString(const ConnectStringParts& p) {
     // A trusted string stays trusted unless a user or password was given to it.
     ConnectStringParts q = p;
     q.trusted = p.trusted && p.user.empty() && p.password.empty();
-    return std::string(rt::cutChars(composeConnectString(q), 511));
+    return composeConnectString(q);  // whole: the caller refuses what its field cannot hold
 }
 
 void src_CreateConnectStringDriver(std::string_view connect) {
@@ -463,7 +463,17 @@ void src_CreateConnectStringDriver(std::string_view connect) {
             edited.password = w[EntryCsPassword].value();
             edited.database = w[EntryCsDatabase].value();
             edited.regional = std::string(rt::cutChars(w[EntryCsRegional].value(), 3));
-            CUBK.Connect = BuildConnectString(edited);
+            const std::string built = BuildConnectString(edited);
+            // A cut connect string would reach another server or none: refused, and the window stays.
+            if (rt::charLength(built) > CUBK.Connect.capacity()) {
+                rt::message("Der Connect-String ist mit " + std::to_string(rt::charLength(built)) +
+                                " Zeichen zu lang.|Das Feld fasst höchstens " +
+                                std::to_string(CUBK.Connect.capacity()) + " Zeichen.||Es wurde nichts gespeichert.",
+                            "Connect-String", rt::MessageIcon::Exclamation);
+                w.select(EntryCsServer);
+                continue;
+            }
+            CUBK.Connect = built;
             w.post(rt::Event::CloseWindow);
         } else if (e.control == CsCancel) {
             w.post(rt::Event::CloseWindow);

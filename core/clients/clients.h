@@ -61,7 +61,7 @@ struct ConnectStringParts {
 ConnectStringParts SplitConnectString(std::string_view connect);
 // The string rebuilt from the parts by the rule of a client's connect string (a server
 // "host,port" gives the driver its "Port" where it takes one; ";Regional=Yes" only for exactly
-// "Yes"; trusted while no user or password is given), at most 511 characters.
+// "Yes"; trusted while no user or password is given), whole.
 std::string BuildConnectString(const ConnectStringParts& parts);
 
 // Window equates, for tests.
