@@ -195,9 +195,8 @@ std::string SchemaSync::columnName(const rt::FieldDesc& f) const {
     return rt::upper(name);
 }
 
-void SchemaSync::handleTable(rt::FileManager& table) {
-    const rt::TableDef& def = table.def();
-    if (def.store != rt::StoreKind::Server) return;  // a local file is no SQL table
+// The table's name on its back end (which it decides).
+std::string SchemaSync::tableName(rt::FileManager& table) {
     const std::string connect = table.connectString();
     std::string name = table.name();
     const std::string up = rt::upper(connect);
@@ -208,9 +207,49 @@ void SchemaSync::handleTable(rt::FileManager& table) {
         name = name.substr(std::min<std::size_t>(4, name.size()));
         table.setName(name);
     }
+    return name;
+}
+
+void SchemaSync::handleTable(rt::FileManager& table) {
+    const rt::TableDef& def = table.def();
+    if (def.store != rt::StoreKind::Server) return;  // a local file is no SQL table
+    const std::string name = tableName(table);
     columns(table, name);
     dropIndexes(def, name);
     keys(def, name);
+}
+
+void SchemaSync::correctOptionalKeys(rt::FileManager& table) {
+    const rt::TableDef& def = table.def();
+    if (def.store != rt::StoreKind::Server || !lookup_) return;
+    const std::string name = tableName(table);
+    const bool postgres = backEnd_ == "POSTGRESQL";
+    if (!postgres && backEnd_ != "SQLITE") return;
+    const auto dot = name.find('.');
+    const std::string schema = dot == std::string::npos ? std::string() : name.substr(0, dot + 1);
+    for (const auto& key : def.keys) {
+        if (!leavesOutEmpty(key)) continue;
+        const std::string keyText = keyName(key);
+        const std::string lower = rt::lower(keyText);
+        // An index of the key's name that leaves nothing out.
+        std::string query;
+        if (postgres) {
+            const std::string inSchema =
+                schema.empty() ? "current_schema()" : "'" + rt::lower(schema.substr(0, schema.size() - 1)) + "'";
+            query = "SELECT 1 FROM pg_indexes WHERE indexname = '" + lower + "' AND schemaname = " + inSchema +
+                    " AND indexdef NOT LIKE '% WHERE %'";
+        } else {
+            query = "SELECT 1 FROM sqlite_master WHERE type = 'index' AND lower(name) = '" + lower +
+                    "' AND sql NOT LIKE '% WHERE %'";
+        }
+        if (!lookup_(query)) continue;
+        const std::string drop = "DROP INDEX IF EXISTS " + (postgres ? schema : std::string()) + keyText;
+        log_(drop);
+        send_(drop);
+        const std::string create = keyStatement(def, key, name);
+        log_(create);
+        send_(create);
+    }
 }
 
 bool SchemaSync::exists(const std::string& name, const std::string& columns) const {
@@ -291,27 +330,41 @@ void SchemaSync::dropIndexes(const rt::TableDef& def, const std::string& name) {
     }
 }
 
+// Optional unique keys leave their empty entries out where the back end can: a new record is
+// stored at once with an empty name, and two stations adding one at a time must not refuse each
+// other. SQL Server keeps its statement as it stands.
+bool SchemaSync::leavesOutEmpty(const rt::KeyDef& key) const {
+    return key.opt() && key.unique() && !key.primary() && (backEnd_ == "POSTGRESQL" || backEnd_ == "SQLITE");
+}
+
+std::string SchemaSync::keyStatement(const rt::TableDef& def, const rt::KeyDef& key, const std::string& name) const {
+    const std::string keyText = keyName(key);
+    const bool pk = primaryKeyName(key.serverName);
+    std::string sql;
+    if (key.primary() && pk)
+        sql = "ALTER TABLE " + name + " ADD CONSTRAINT " + key.serverName + " PRIMARY KEY (";
+    else if (key.primary() || key.unique())
+        sql = "create unique index " + keyText + " on " + name + " (";
+    else
+        sql = "create index " + keyText + " on " + name + " (";
+    for (std::size_t c = 0; c < key.components.size(); ++c) {
+        if (c) sql += ",";
+        sql += columnName(def.record.field(static_cast<std::size_t>(key.components[c])));
+    }
+    sql += ")";
+    if (pk && backEnd_ != "FIREBIRD" && backEnd_ != "SQLITE" && backEnd_ != "POSTGRESQL")
+        sql += " WITH (IGNORE_DUP_KEY = OFF, ONLINE = OFF) ON [PRIMARY]";
+    if (leavesOutEmpty(key))
+        sql += " WHERE " + def.optKeyCondition(key, [this](const rt::FieldDesc& f) { return columnName(f); });
+    return sql;
+}
+
 void SchemaSync::keys(const rt::TableDef& def, const std::string& name) {
     for (const auto& key : def.keys) {
-        std::string keyText = keyName(key);
-        const bool pk = primaryKeyName(key.serverName);
         // SQLite cannot add a primary key to a table: it has the one it was created with.
-        if (backEnd_ == "SQLITE" && key.primary() && pk) continue;
-        if (key.primary()) log_("Name: " + key.serverName + " " + keyText);
-        std::string sql;
-        if (key.primary() && pk)
-            sql = "ALTER TABLE " + name + " ADD CONSTRAINT " + key.serverName + " PRIMARY KEY (";
-        else if (key.primary() || key.unique())
-            sql = "create unique index " + keyText + " on " + name + " (";
-        else
-            sql = "create index " + keyText + " on " + name + " (";
-        for (std::size_t c = 0; c < key.components.size(); ++c) {
-            if (c) sql += ",";
-            sql += columnName(def.record.field(static_cast<std::size_t>(key.components[c])));
-        }
-        sql += ")";
-        if (pk && backEnd_ != "FIREBIRD" && backEnd_ != "SQLITE" && backEnd_ != "POSTGRESQL")
-            sql += " WITH (IGNORE_DUP_KEY = OFF, ONLINE = OFF) ON [PRIMARY]";
+        if (backEnd_ == "SQLITE" && key.primary() && primaryKeyName(key.serverName)) continue;
+        if (key.primary()) log_("Name: " + key.serverName + " " + keyName(key));
+        const std::string sql = keyStatement(def, key, name);
         log_(sql);
         send_(sql);
     }
@@ -388,9 +441,14 @@ bool SynchroniseStructures(StructureRun& run, std::string& error) {
     skip.insert("VOQDBUpdateLog");
 
     SchemaSync sync(send, log, probe);
+    sync.setLookup([&](const std::string& query) { return ch.setSql(query) == 0 && ch.next() == 0; });
     for (const auto& label : structureTables()) {
-        if (skip.count(label)) continue;
-        if (rt::FileManager* fm = rt::fileManager(label)) sync.handleTable(*fm);
+        rt::FileManager* fm = rt::fileManager(label);
+        if (!fm) continue;
+        if (skip.count(label))
+            sync.correctOptionalKeys(*fm);
+        else
+            sync.handleTable(*fm);
     }
     run.structures = sync.structures();
     run.widened = WidenConnectColumn(&run.widening);

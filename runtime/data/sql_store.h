@@ -119,6 +119,11 @@ private:
 std::shared_ptr<Store> openLocalStore(const std::string& path, bool create, bool readOnly, StoreError& error,
                                       bool ownerOnly = false);
 
+// Every lock the process takes on an SQLite file (local files, and the SQLite ODBC driver's)
+// outlives the close of any other descriptor of that file. Done before main; false when the
+// library cannot be hooked.
+bool ownSqliteLocks();
+
 // Server: the thread's connection for a connect string.
 std::shared_ptr<Store> openServerStore(const std::string& connectString, StoreError& error);
 
