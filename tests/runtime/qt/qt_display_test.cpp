@@ -877,14 +877,16 @@ TEST_F(QtDisplayTest, AListGivenTheFocusWithoutSelectionReportsNoRow) {
     EXPECT_FALSE(
         log.has([](const rt::EventInfo& e) { return e.event == rt::Event::NewSelection && e.control == LIST; }));
 
+    // A row clicked says so (a choice); one the arrow keys reach does not.
     const QPoint second = list->visualRect(list->model()->index(1, 0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
     EXPECT_TRUE(waitEvent(log, [](const rt::EventInfo& e) {
-        return e.event == rt::Event::NewSelection && e.control == LIST && e.row == 2;
+        return e.event == rt::Event::NewSelection && e.control == LIST && e.row == 2 &&
+               e.keyCode == rt::keys::MouseLeft;
     }));
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_TRUE(waitEvent(log, [](const rt::EventInfo& e) {
-        return e.event == rt::Event::NewSelection && e.control == LIST && e.row == 3;
+        return e.event == rt::Event::NewSelection && e.control == LIST && e.row == 3 && e.keyCode == 0;
     }));
 }
 
