@@ -160,6 +160,7 @@ private:
     void connectFrame(QtWindow& w);
     void connectSubWindow(QtWindow& w);
     void reparentAbove(QWidget* top);
+    void bringToFront(QtWindow& w);
     void dispose(QWidget* top);
 
     // Controls (display_core.cpp).

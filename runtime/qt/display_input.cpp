@@ -98,6 +98,7 @@ void QtDisplay::Core::sendGeometry(QtWindow& w) {
     // Only what the user changed: the size the procedure gave comes back as no event.
     if (input.width == w.sizeSent.width() && input.height == w.sizeSent.height()) return;
     w.sizeSent = QSize(input.width, input.height);
+    w.posSent = QPoint(input.x, input.y);
     send(w, input);
 }
 
@@ -192,6 +193,12 @@ bool QtDisplay::Core::onClose(QObject* watched, QEvent* event) {
 void QtDisplay::Core::onActivate(QObject* watched) {
     QtWindow* w = watchedWindow(watched);
     if (!w || w->sub || watched != w->main) return;
+    // A list standing as a window of its own over the frame stays the active one when the user
+    // goes to the frame's toolbar or menu: they act on it. A click into a child of the frame
+    // makes that child the active one (onMousePress).
+    if (QtWindow* was = w->props.frame ? find(active_) : nullptr;
+        was && !was->sub && !was->props.frame && was->shown && was->main->isVisible())
+        return;
     // The frame coming back to the front brings its active child with it: the child stays the
     // active window (the toolbar acts on it).
     QtWindow* now = w;
@@ -316,6 +323,9 @@ bool QtDisplay::Core::onMousePress(QObject* watched, QEvent* event) {
     if (!watched->isWidgetType()) return false;
     int control = 0;
     QtWindow* w = windowOfWidget(watched, &control);
+    // The window the user acts in is the active one (a child of the frame clicked while a list
+    // of its own stood in front).
+    if (w && !w->props.frame && w->props.id != active_ && w->shown) activate(*w);
     if (!w || !control || watched->property("rtControl").toInt() != control) return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
     const bool twice = event->type() == QEvent::MouseButtonDblClick;
