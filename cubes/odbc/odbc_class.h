@@ -52,7 +52,8 @@ struct OdbcMessage {
 class OdbcProgress {
 public:
     virtual ~OdbcProgress() = default;
-    virtual void move(int position) = 0;
+    // Shows the rows done; false once the user asked to stop (its cancel button, close box, Esc).
+    virtual bool move(int position) = 0;
 };
 
 // Each hook left unset goes to the display (message box, save dialog, progress window) or,
