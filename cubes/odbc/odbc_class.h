@@ -231,6 +231,8 @@ public:
     int TakeEvent(const rt::EventInfo& event);
     // The statement window: edits QUERY and runs it.
     void EditQuery();
+    // QUERY set to a statement of any length: the whole statement runs, QUERY shows its start.
+    void SetStatement(std::string_view statement);
     // The queue inspection window on the column descriptions, then on the cells.
     void InspectResult();
     void SetName(std::string_view name);

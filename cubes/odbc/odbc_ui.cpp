@@ -297,7 +297,7 @@ void OdbcDataSet::EditQuery() {
     w.add(PROMPT, rt::ControlKind::Prompt).setPosition(4, 4, 60, 10).setText("&Anfrage:");
     rt::Font courier;
     courier.face = "Courier New";
-    w.add(TEXT, rt::ControlKind::Text).setPosition(4, 16, 312, 128).setFont(courier).setValue(QUERY.str());
+    w.add(TEXT, rt::ControlKind::Text).setPosition(4, 16, 312, 128).setFont(courier).setValue(fullQuery());
     w.add(OK, rt::ControlKind::Button).setPosition(212, 150, 50, 14).setText("&Ok").edit().defaultButton = true;
     w.add(CANCEL, rt::ControlKind::Button).setPosition(266, 150, 50, 14).setText("&Abbrechen");
     bool run = false;
