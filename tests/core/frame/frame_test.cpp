@@ -418,7 +418,9 @@ TEST_F(Frame, OutsideProgramsOfTheSetupAndUserMenus) {
     rt::sendInput(f, rt::UserInput(rt::Event::Accepted, ItemOdbcAdmin));
     auto box = user_.waitMessageBox();
     EXPECT_EQ(box.title, "ODBC-Admin");
-    EXPECT_FALSE(box.text.empty());
+    EXPECT_EQ(box.text,
+              "Der ODBC-Administrator ist nicht verfügbar: das Programm \"ODBCManageDataSourcesQ5\" (oder "
+              "\"ODBCManageDataSourcesQ4\") wurde nicht gefunden.");
     user_.answerMessageBox(rt::button::Ok);
     // The user administration lies beside the program; without a screen it lists and ends well:
     // nothing is shown.
