@@ -447,7 +447,7 @@ TEST_F(Clients, TheConnectStringWindowWritesTheCubeHeader) {
               "DRIVER=SQL Server;SERVER=y;UID=u;PWD=p;Database=eb;Regional=Yes");
 }
 
-TEST_F(Clients, TheConnectStringWindowKeepsEachValueOneValue) {
+TEST_F(Clients, TheConnectStringWindowKeepsEachValueOneValueAndTheStringWhole) {
     std::string result;
     start([&] {
         CUBK.Connect = "alt";
@@ -455,6 +455,15 @@ TEST_F(Clients, TheConnectStringWindowKeepsEachValueOneValue) {
         result = CUBK.Connect.str();
     });
     auto w = user_.waitWindow("Connect-String");
+    // Longer than the cube's field holds: refused, never cut (a cut one reaches another server).
+    for (int id : {EntryCsServer, EntryCsUser, EntryCsPassword}) user_.setValue(w, id, std::string(100, 'v'));
+    user_.press(w, CsOk);
+    auto tooLong = user_.waitMessageBox();
+    EXPECT_EQ(tooLong.text.rfind("Der Connect-String ist mit 344 Zeichen zu lang.", 0), 0u) << tooLong.text;
+    user_.answerMessageBox(rt::button::Ok);
+    EXPECT_TRUE(user_.isOpen(w));
+    user_.setValue(w, EntryCsServer, "x");
+    user_.setValue(w, EntryCsUser, "u");
     // A "}" cannot stand in a value: the window says so, stays open, and nothing is written.
     user_.setValue(w, EntryCsPassword, "ge}heim");
     user_.press(w, CsOk);
