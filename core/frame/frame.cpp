@@ -401,6 +401,7 @@ void showStartup() {
     start.add(StartLine2, rt::ControlKind::String)
         .setText("Bitte warten, während das Programm die Verbindung zur Datenbank herstellt.")
         .setPosition(8, 20, 284, 10);
+    WindowTranslator().translateWindow(start);
     while (auto e = start.accept()) {
         if (e.event == rt::Event::OpenWindow) {
             startupSteps(start);
@@ -539,6 +540,8 @@ void Main() {
     const std::string cubeId = CommandParameter("ID");
     rt::Window f("Main", GLO.FrameTitle.get().str());
     buildFrame(f, !cubeId.empty());
+    // The frame has no window controller: its title, menus and toolbar go to the translator here.
+    WindowTranslator().translateWindow(f);
     // The focus highlighter with the settings of all windows; it sees every event first.
     FocusHighlighter highlighter(f);
     highlighter.ENABLEOSK = 1;

@@ -79,7 +79,9 @@ FontUnits::FontUnits(const QFont& font) {
     // The exact average of the 52 letters: rounded to whole pixels (as the units once were) a
     // face wider than the one the layouts were drawn with would lose up to half a pixel per
     // character, and the layouts' texts would be cut.
-    baseX_ = std::max(1.0, metrics.horizontalAdvance(letters) / 52.0);
+    // Kept to a tenth of a pixel, so that usual sizes kept in units (a frame of 1200 pixels) come
+    // back as they were shown.
+    baseX_ = std::max(1.0, std::round(metrics.horizontalAdvance(letters) / 5.2) / 10.0);
     baseY_ = std::max(1, metrics.height());
 }
 

@@ -43,7 +43,6 @@ inline QString cutTexts(QWidget* window) {
         if (!visibleIn(header)) continue;
         for (int i = 0; i < header->count(); ++i) {
             if (header->isSectionHidden(i) || header->sectionSize(i) >= header->sectionSizeHint(i)) continue;
-            if (i == header->count() - 1 && header->stretchLastSection()) continue;  // takes what is left
             cut += QStringLiteral("heading \"%1\" %2<%3; ")
                        .arg(header->model()->headerData(i, header->orientation()).toString())
                        .arg(header->sectionSize(i))

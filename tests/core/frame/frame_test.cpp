@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -247,6 +248,11 @@ TEST_F(Frame, StartsOnTheChosenClientAndShowsMenuToolbarAndStatus) {
     EXPECT_EQ(splashes_, 1);
     user_.check(f, ToolConnectGlobal, true);
     EXPECT_EQ(GLO.ConnectGlobal.get(), 1);
+    // The translator has seen the frame's menus and the start-up window, for "Extract.trn".
+    const std::set<std::string> seen = WindowTranslator().collected();
+    for (const char* text :
+         {"&ODBC-Admin", "Controlling-Cockpit", kStartupTitle, "Dieser Prozess kann einige Sekunden dauern."})
+        EXPECT_TRUE(seen.count(text)) << text;
     endMain(f);
     EXPECT_EQ(halted_, -1);
 }
