@@ -153,7 +153,19 @@ TEST_P(QueryBuilder, ConditionsAndConnectorsBuildTheSharedQuery) {
         EXPECT_EQ(query(), "");
         EXPECT_EQ(user_.value(w, Value), "platt");
     }
+    // A condition that would make the expression longer than it may be is refused, never cut.
+    const std::string longBuilt = " " + std::string(960, 'y');
+    QueryString = longBuilt;
     user_.chooseEntry(w, FieldNames, 1);
+    user_.setValue(w, Value, "platt");
+    user_.queueMessageBoxAnswer(rt::button::Ok);
+    user_.press(w, Write);
+    user_.settle(thread_);
+    EXPECT_EQ(user_.lastMessageBox().text.rfind("Die Abfrage wäre mit 1004 Zeichen zu lang", 0), 0u)
+        << user_.lastMessageBox().text;
+    EXPECT_EQ(query(), longBuilt);
+    EXPECT_EQ(user_.value(w, Value), "platt");
+    QueryString = "";
     user_.setValue(w, Value, "");
     user_.queueMessageBoxAnswer(rt::button::Ok);
     user_.press(w, Write);
@@ -190,6 +202,9 @@ TEST_P(QueryBuilder, ConditionsAndConnectorsBuildTheSharedQuery) {
 TEST_P(QueryBuilder, SavedQueriesAreKeptAndPicked) {
     if (!ready_) return;
     auto w = open();
+    // "&Edit All" tells both of its uses.
+    EXPECT_EQ(user_.control(w, EditAll).tip,
+              "Left Click to Edit Queries for all Browses.\nUse to delete Queries from Orphan Browses.");
     user_.queueMessageBoxAnswer(rt::button::Ok);
     user_.press(w, Save);
     ASSERT_EQ(user_.messageBoxes().size(), 1u);
