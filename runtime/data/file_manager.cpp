@@ -293,7 +293,8 @@ int FileManager::unchangedSinceRead() {
     StoreError e;
     // Locked before it is read again: otherwise another station could change it between this
     // check and the change that follows it.
-    if (int rc = driver_->lockLastRead(e)) return rc == ErrRecordNotFound ? fail(ErrRecordChanged) : driverResult(*this, rc, e);
+    if (int rc = driver_->lockLastRead(e))
+        return rc == ErrRecordNotFound ? fail(ErrRecordChanged) : driverResult(*this, rc, e);
     // Read the stored record again into a scratch buffer and compare it with the one read.
     const auto& d = def_.record;
     auto wanted = saveBuffer();
