@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <vector>
@@ -98,6 +99,23 @@ void writeText(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const std::strin
         writeString(ws, row, col, text, f);
 }
 
+// The user reads the reason in German; the library's own texts are English.
+std::string closeFailure(const std::string& file, lxw_error e) {
+    switch (e) {
+    case LXW_ERROR_CREATING_XLSX_FILE: {
+        const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+        std::error_code ec;
+        if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
+            return "Der Ordner " + folder.string() + " existiert nicht";
+        return "Die Datei kann nicht angelegt werden: keine Schreibrechte oder die Datei ist in Gebrauch";
+    }
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE: return "Die Zwischendatei kann nicht geschrieben werden (Datenträger voll?)";
+    case LXW_ERROR_MEMORY_MALLOC_FAILED: return "Nicht genug Speicher";
+    default: return "Die Datei kann nicht geschrieben werden (Fehler " + std::to_string(int(e)) + ")";
+    }
+}
+
 }  // namespace
 
 bool writeExcel(const std::string& file, const PivotTable& t, const Look& look, const ExcelOptions& o,
@@ -186,7 +204,7 @@ bool writeExcel(const std::string& file, const PivotTable& t, const Look& look, 
 
     lxw_error e = workbook_close(wb);
     if (e != LXW_NO_ERROR) {
-        error = file + ": " + lxw_strerror(e);
+        error = file + ": " + closeFailure(file, e);
         return false;
     }
     return true;
