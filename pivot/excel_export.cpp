@@ -8,6 +8,7 @@
 #include <xlsxwriter.h>
 
 #include "pivot/number_format.h"
+#include "runtime/os/files.h"
 #include "runtime/text/strings.h"
 
 namespace pivot {
@@ -96,7 +97,13 @@ void writeText(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const std::strin
 
 bool writeExcel(const std::string& file, const PivotTable& t, const Look& look, const ExcelOptions& o,
                 const std::vector<PageSelection>& pages, std::string& error) {
-    lxw_workbook* wb = workbook_new(file.c_str());
+    // The workbook is written into a part file that replaces an earlier file only when whole.
+    rt::ReplacingFile out;
+    if (!out.open(file)) {
+        error = file + ": Datei kann nicht angelegt werden (" + out.errorText() + ")";
+        return false;
+    }
+    lxw_workbook* wb = workbook_new(out.partPath().c_str());
     if (!wb) {
         error = file + ": Datei kann nicht angelegt werden";
         return false;
@@ -181,7 +188,11 @@ bool writeExcel(const std::string& file, const PivotTable& t, const Look& look, 
 
     lxw_error e = workbook_close(wb);
     if (e != LXW_NO_ERROR) {
-        error = file + ": " + lxw_strerror(e);
+        error = file + ": Datei kann nicht geschrieben werden (" + lxw_strerror(e) + ")";
+        return false;
+    }
+    if (!out.commit()) {
+        error = file + ": Datei kann nicht geschrieben werden (" + out.errorText() + ")";
         return false;
     }
     return true;

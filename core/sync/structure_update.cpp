@@ -195,9 +195,7 @@ std::string SchemaSync::columnName(const rt::FieldDesc& f) const {
     return rt::upper(name);
 }
 
-void SchemaSync::handleTable(rt::FileManager& table) {
-    const rt::TableDef& def = table.def();
-    if (def.store != rt::StoreKind::Server) return;  // a local file is no SQL table
+std::string SchemaSync::prepareTable(rt::FileManager& table) {
     const std::string connect = table.connectString();
     std::string name = table.name();
     const std::string up = rt::upper(connect);
@@ -208,9 +206,47 @@ void SchemaSync::handleTable(rt::FileManager& table) {
         name = name.substr(std::min<std::size_t>(4, name.size()));
         table.setName(name);
     }
+    return name;
+}
+
+void SchemaSync::handleTable(rt::FileManager& table) {
+    const rt::TableDef& def = table.def();
+    if (def.store != rt::StoreKind::Server) return;  // a local file is no SQL table
+    const std::string name = prepareTable(table);
     columns(table, name);
     dropIndexes(def, name);
     keys(def, name);
+}
+
+void SchemaSync::addMissingKeys(rt::FileManager& table) {
+    const rt::TableDef& def = table.def();
+    if (def.store != rt::StoreKind::Server || !probe_) return;
+    const std::string name = prepareTable(table);
+    for (const auto& key : def.keys) {
+        const std::string sql = keyStatement(def, key, name);
+        if (sql.empty() || probe_(keyProbe(key, name))) continue;
+        log_(sql);
+        send_(sql);
+    }
+}
+
+std::string SchemaSync::keyProbe(const rt::KeyDef& key, const std::string& name) const {
+    const auto dot = name.find('.');
+    const std::string schema = dot == std::string::npos ? std::string() : name.substr(0, dot);
+    std::string index = keyName(key);
+    if (backEnd_ == "POSTGRESQL") {
+        // Names without quotes are kept in lower case; a count of 0 divides by zero.
+        const std::string where = schema.empty() ? std::string("current_schema()") : "'" + rt::lower(schema) + "'";
+        return "SELECT 1/COUNT(*) FROM pg_indexes WHERE schemaname = " + where + " AND indexname = '" +
+               rt::lower(index) + "'";
+    }
+    if (backEnd_ == "SQLITE")
+        // SQLite divides by zero without an error; abs() of the smallest integer is one.
+        return "SELECT CASE WHEN EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = '" + index +
+               "' COLLATE NOCASE) THEN 1 ELSE abs(-9223372036854775807 - 1) END";
+    if (key.primary() && primaryKeyName(key.serverName)) index = key.serverName;
+    return "SELECT 1/COUNT(*) FROM sys.indexes WHERE name = '" + index + "' AND object_id = OBJECT_ID('" +
+           schemaPrefix_ + name + "')";
 }
 
 bool SchemaSync::exists(const std::string& name, const std::string& columns) const {
@@ -293,28 +329,34 @@ void SchemaSync::dropIndexes(const rt::TableDef& def, const std::string& name) {
 
 void SchemaSync::keys(const rt::TableDef& def, const std::string& name) {
     for (const auto& key : def.keys) {
-        std::string keyText = keyName(key);
-        const bool pk = primaryKeyName(key.serverName);
-        // SQLite cannot add a primary key to a table: it has the one it was created with.
-        if (backEnd_ == "SQLITE" && key.primary() && pk) continue;
-        if (key.primary()) log_("Name: " + key.serverName + " " + keyText);
-        std::string sql;
-        if (key.primary() && pk)
-            sql = "ALTER TABLE " + name + " ADD CONSTRAINT " + key.serverName + " PRIMARY KEY (";
-        else if (key.primary() || key.unique())
-            sql = "create unique index " + keyText + " on " + name + " (";
-        else
-            sql = "create index " + keyText + " on " + name + " (";
-        for (std::size_t c = 0; c < key.components.size(); ++c) {
-            if (c) sql += ",";
-            sql += columnName(def.record.field(static_cast<std::size_t>(key.components[c])));
-        }
-        sql += ")";
-        if (pk && backEnd_ != "FIREBIRD" && backEnd_ != "SQLITE" && backEnd_ != "POSTGRESQL")
-            sql += " WITH (IGNORE_DUP_KEY = OFF, ONLINE = OFF) ON [PRIMARY]";
+        const std::string sql = keyStatement(def, key, name);
+        if (sql.empty()) continue;
+        if (key.primary()) log_("Name: " + key.serverName + " " + keyName(key));
         log_(sql);
         send_(sql);
     }
+}
+
+std::string SchemaSync::keyStatement(const rt::TableDef& def, const rt::KeyDef& key, const std::string& name) const {
+    std::string keyText = keyName(key);
+    const bool pk = primaryKeyName(key.serverName);
+    // SQLite cannot add a primary key to a table: it has the one it was created with.
+    if (backEnd_ == "SQLITE" && key.primary() && pk) return {};
+    std::string sql;
+    if (key.primary() && pk)
+        sql = "ALTER TABLE " + name + " ADD CONSTRAINT " + key.serverName + " PRIMARY KEY (";
+    else if (key.primary() || key.unique())
+        sql = "create unique index " + keyText + " on " + name + " (";
+    else
+        sql = "create index " + keyText + " on " + name + " (";
+    for (std::size_t c = 0; c < key.components.size(); ++c) {
+        if (c) sql += ",";
+        sql += columnName(def.record.field(static_cast<std::size_t>(key.components[c])));
+    }
+    sql += ")";
+    if (pk && backEnd_ != "FIREBIRD" && backEnd_ != "SQLITE" && backEnd_ != "POSTGRESQL")
+        sql += " WITH (IGNORE_DUP_KEY = OFF, ONLINE = OFF) ON [PRIMARY]";
+    return sql;
 }
 
 // ---- The run -------------------------------------------------------------------------------
@@ -351,19 +393,35 @@ bool SynchroniseStructures(StructureRun& run, std::string& error) {
     }
 
     auto log = [](const std::string& line) { AppendLogLine(kStructureLog, line); };
+    // A connection lost on the way ends the run: nothing more is sent, and the run is not taken
+    // for done.
+    std::string lostError;
+    auto connectionLost = [&] {
+        if (!lostError.empty()) return true;
+        if (!ch.connectionLost()) return false;
+        lostError = rt::errorText() + "\r\n\r\n" + rt::fileErrorText();
+        return true;
+    };
     // Only what the server took is listed as sent; a refusal is kept with the driver's text.
     auto send = [&](const std::string& sql) {
+        if (!lostError.empty()) return false;
         if (ch.setSql(sql) == 0) {
             run.statements.emplace_back(rt::cutChars(sql, 255));
             return true;
         }
+        if (connectionLost()) return false;
         std::string error = rt::fileErrorText();
         if (error.empty()) error = rt::errorText();
         run.failures.push_back({sql, error});
         log("Fehler: " + error);
         return false;
     };
-    auto probe = [&](const std::string& query) { return ch.setSql(query) == 0; };
+    auto probe = [&](const std::string& query) {
+        if (!lostError.empty()) return false;
+        if (ch.setSql(query) == 0) return true;
+        connectionLost();
+        return false;
+    };
 
     std::set<std::string> skip;
     for (const auto& label : structureTables()) {
@@ -374,6 +432,7 @@ bool SynchroniseStructures(StructureRun& run, std::string& error) {
         fm->setCreate(false);
         const int rc = fm->open(rt::OpenMode::ReadWrite);
         fm->setCreate(create);
+        if (rc != 0 && connectionLost()) break;
         if (rc == 0) {
             fm->close();
             skip.insert(label);
@@ -388,11 +447,21 @@ bool SynchroniseStructures(StructureRun& run, std::string& error) {
 
     SchemaSync sync(send, log, probe);
     for (const auto& label : structureTables()) {
-        if (skip.count(label)) continue;
-        if (rt::FileManager* fm = rt::fileManager(label)) sync.handleTable(*fm);
+        if (!lostError.empty()) break;
+        rt::FileManager* fm = rt::fileManager(label);
+        if (!fm) continue;
+        // A table with all its columns still gets the keys it lacks.
+        if (skip.count(label))
+            sync.addMissingKeys(*fm);
+        else
+            sync.handleTable(*fm);
     }
     run.structures = sync.structures();
-    run.widened = WidenConnectColumn(&run.widening);
+    if (lostError.empty()) run.widened = WidenConnectColumn(&run.widening);
+    if (!lostError.empty()) {
+        error = lostError;
+        return false;
+    }
     return true;
 }
 

@@ -46,6 +46,9 @@ public:
     // Columns, index drops and keys of one table. The manager's connect string decides the back
     // end; on SQLite and Firebird a name with a schema loses it for the rest of the thread.
     void handleTable(rt::FileManager& table);
+    // A table whose columns are all there: makes each of its keys that the server lacks (a run
+    // that was cut short leaves some unmade). Needs the probe.
+    void addMissingKeys(rt::FileManager& table);
 
     const std::string& backEnd() const { return backEnd_; }
     const std::string& schemaPrefix() const { return schemaPrefix_; }
@@ -65,6 +68,12 @@ private:
     void columns(rt::FileManager& table, const std::string& name);
     void dropIndexes(const rt::TableDef& def, const std::string& name);
     void keys(const rt::TableDef& def, const std::string& name);
+    // The statement that makes a key; empty for one the back end keeps from the table's creation.
+    std::string keyStatement(const rt::TableDef& def, const rt::KeyDef& key, const std::string& name) const;
+    // A query the server refuses when the key's index is not there.
+    std::string keyProbe(const rt::KeyDef& key, const std::string& name) const;
+    // The table's name in statements, with the back end and schema prefix worked out.
+    std::string prepareTable(rt::FileManager& table);
     std::string columnName(const rt::FieldDesc& field) const;
 
     bool exists(const std::string& name, const std::string& columns) const;

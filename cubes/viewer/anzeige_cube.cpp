@@ -431,10 +431,13 @@ void Viewer::excel() {
                                               std::string(CUBK.CubeName.clipped()) + ".XLS");
     auto flag = [&](int control) { return w_[control].value() == "1" ? 1 : 0; };
     pivot().setReportErrors(true);
-    pivot().oleCall("ExportToExcel", {file, flag(InclSums), flag(InclFormat), flag(InclColor), flag(ExclRepeat)});
+    bool exported = false;
+    pivot().oleCall("ExportToExcel", {file, flag(InclSums), flag(InclFormat), flag(InclColor), flag(ExclRepeat)},
+                    &exported);
     pivot().setReportErrors(false);
     if (w_[StartExcel].value() != "1") return;
-    if (rt::fileExists(file))
+    // A failed export left an earlier file as it was: that one is not opened as if it were new.
+    if (exported && rt::fileExists(file))
         RunShellExecute(static_cast<long>(w_.id()), file);
     else
         rt::message("Datei " + file + " wurde nicht angelegt", "Dateifehler", rt::MessageIcon::Information);
