@@ -1,6 +1,8 @@
 #include "pivot/column_store.h"
 
+#include <algorithm>
 #include <charconv>
+#include <functional>
 
 #include "runtime/text/strings.h"
 
@@ -75,13 +77,36 @@ void ColumnStore::appendText(size_t col, std::string_view text) {
         c.num.push_back(parseNumber(text));
         return;
     }
-    TextIndex& idx = index_[col];
-    auto it = idx.find(text);
-    if (it == idx.end()) {
-        it = idx.emplace(std::string(text), uint32_t(c.dict.size())).first;
-        c.dict.emplace_back(text);
+    c.code.push_back(index_[col].codeOf(text, c.dict));
+}
+
+uint32_t ColumnStore::TextIndex::codeOf(std::string_view text, std::vector<std::string>& dict) {
+    if ((used_ + 1) * 2 > slots_.size()) grow();
+    const uint64_t hash = std::hash<std::string_view>{}(text)&0xFFFFFFFF00000000ull;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = size_t(hash >> 32) & mask;; i = (i + 1) & mask) {
+        const uint64_t slot = slots_[i];
+        if (slot == 0) {
+            const auto code = uint32_t(dict.size());
+            dict.emplace_back(text);
+            slots_[i] = hash | code;
+            ++used_;
+            return code;
+        }
+        if ((slot & 0xFFFFFFFF00000000ull) == hash && dict[uint32_t(slot)] == text) return uint32_t(slot);
     }
-    c.code.push_back(it->second);
+}
+
+void ColumnStore::TextIndex::grow() {
+    std::vector<uint64_t> old = std::move(slots_);
+    slots_.assign(std::max<size_t>(64, old.size() * 2), 0);
+    const size_t mask = slots_.size() - 1;
+    for (uint64_t slot : old) {
+        if (slot == 0) continue;
+        size_t i = size_t(slot >> 32) & mask;
+        while (slots_[i] != 0) i = (i + 1) & mask;
+        slots_[i] = slot;
+    }
 }
 
 void ColumnStore::appendNull(size_t col) {

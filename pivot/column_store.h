@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -84,12 +83,19 @@ public:
     void addUnreadColumn(std::string name) { unread_.push_back(std::move(name)); }
 
 private:
-    // Texts are looked up by their view, without a string made for the look-up.
-    struct TextHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    // A text column's codes by their texts: open addressing over the dictionary itself, each
+    // slot the code and a part of the text's hash, so that a look-up compares a text only where
+    // the hashes agree and no text is held twice.
+    class TextIndex {
+    public:
+        // The code of `text` in `dict`, added to it when new.
+        uint32_t codeOf(std::string_view text, std::vector<std::string>& dict);
+
+    private:
+        void grow();
+        std::vector<uint64_t> slots_;  // hash << 32 | code; 0 empty (code 0 is NULL, never here)
+        size_t used_ = 0;
     };
-    using TextIndex = std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>>;
     std::vector<Column> columns_;
     std::vector<TextIndex> index_;
     std::vector<std::string> unread_;

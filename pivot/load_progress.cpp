@@ -30,10 +30,11 @@ std::string LoadProgress::text(size_t count) {
     return grouped + " Zeilen gelesen";
 }
 
-void LoadProgress::rows(size_t count) {
+bool LoadProgress::rows(size_t count) {
+    if (stopped_) return false;
     const auto now = std::chrono::steady_clock::now();
     if (!window_) {
-        if (now - start_ < kShowAfter || rt::threadNumber() == 0 || !rt::hasDisplay()) return;
+        if (now - start_ < kShowAfter || rt::threadNumber() == 0 || !rt::hasDisplay()) return true;
         window_ = std::make_unique<rt::Window>("PivotLoad", "Cube wird geladen");
         window_->setPosition(0, 0, 190, 24);
         window_->edit().centered = true;
@@ -41,12 +42,22 @@ void LoadProgress::rows(size_t count) {
         window_->open();
         window_->flush();
         shownAt_ = now;
-        return;
+        return true;
     }
-    if (now - shownAt_ < kUpdateEvery) return;
+    // The load goes on between the looks at the window: its close box and Esc stop it.
+    for (rt::EventInfo e = window_->poll(); e.event != rt::Event::None; e = window_->poll()) {
+        if (e.event == rt::Event::CloseWindow || e.event == rt::Event::CloseDown) {
+            stopped_ = true;
+            window_->close();
+            window_.reset();
+            return false;
+        }
+    }
+    if (now - shownAt_ < kUpdateEvery) return true;
     shownAt_ = now;
     (*window_)[kText].setText(text(count));
     window_->flush();
+    return true;
 }
 
 }  // namespace pivot

@@ -1,11 +1,12 @@
 #pragma once
 // While the control reads its record source, a small window of the calling thread shows the
 // rows read so far, so that a long load is seen as one. It appears only when the load takes a
-// while, and only on a program thread with a display.
+// while, and only on a program thread with a display. Closing it (its close box, Esc) asks the
+// load to stop: rows() then answers false.
 //
 //   LoadProgress progress;
 //   ReadOptions options;
-//   options.progress = [&](size_t rows) { progress.rows(rows); };
+//   options.progress = [&](size_t rows) { return progress.rows(rows); };
 
 #include <chrono>
 #include <cstddef>
@@ -25,8 +26,10 @@ public:
     LoadProgress(const LoadProgress&) = delete;
     LoadProgress& operator=(const LoadProgress&) = delete;
 
-    void rows(size_t count);
+    // false once the user asked to stop the load.
+    bool rows(size_t count);
     bool shown() const { return window_ != nullptr; }
+    bool stopped() const { return stopped_; }
 
     // "1.234.567 Zeilen gelesen"
     static std::string text(size_t count);
@@ -34,6 +37,7 @@ public:
 private:
     std::chrono::steady_clock::time_point start_, shownAt_;
     std::unique_ptr<rt::Window> window_;
+    bool stopped_ = false;
 };
 
 }  // namespace pivot

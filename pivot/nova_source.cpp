@@ -290,7 +290,8 @@ ReadResult readThroughEngine(const std::string& connect, const std::string& sql,
 
     const size_t ncol = target.size();
     std::string text;  // one buffer for every text cell
-    for (;;) {
+    bool stop = false;
+    while (!stop) {
         VARIANT out;
         rtVariantInit(&out);
         if (slots<NovaResultsetSlots>(rs.get())->GetRows(rs.get(), number(1), &out) != S_OK) {
@@ -332,9 +333,16 @@ ReadResult readThroughEngine(const std::string& connect, const std::string& sql,
                 }
             }
             store.finishRow();
-            if (options.progress && store.rowCount() % kProgressRows == 0) options.progress(store.rowCount());
+            if (options.progress && store.rowCount() % kProgressRows == 0) stop = !options.progress(store.rowCount());
         }
         rtVariantClear(&out);
+    }
+    if (stop) {
+        newestError(engine.get(), "");  // the rows not fetched are no error
+        store.clear();
+        r.stopped = true;
+        r.error = "Das Laden wurde abgebrochen.";
+        return r;
     }
     if (options.progress) options.progress(store.rowCount());
     // The end of the data adds no error; anything in the collection now is a failed fetch.

@@ -16,7 +16,8 @@ void setEngineLibrary(std::string path);
 
 struct ReadResult {
     bool ok = false;
-    std::string error;  // the engine's newest error description, or what failed
+    std::string error;     // the engine's newest error description, or what failed
+    bool stopped = false;  // the progress asked to stop
 };
 
 struct ReadOptions {
@@ -25,8 +26,9 @@ struct ReadOptions {
     // some are passed over, the statement is first tried as a table of its own with only the
     // columns read (narrowedStatement), so that the driver makes none of the others.
     std::function<std::vector<bool>(const ColumnStore& names)> wanted;
-    // Told the rows read so far, every kProgressRows rows and once at the end.
-    std::function<void(size_t rows)> progress;
+    // Told the rows read so far, every kProgressRows rows and once at the end; answering false
+    // stops the read, which then fails with ReadResult::stopped set.
+    std::function<bool(size_t rows)> progress;
 };
 inline constexpr size_t kProgressRows = 10000;
 
@@ -41,7 +43,8 @@ std::string statementBody(const std::string& sql);
 // name holds a "." (the engine's qualification of a duplicate).
 std::string narrowedStatement(const std::string& sql, const std::vector<std::string>& columns);
 
-// Opens `connect`, runs `sql` and fills `store` (cleared first). A failure leaves the store empty.
+// Opens `connect`, runs `sql` and fills `store` (cleared first). A failure or a stop leaves the
+// store empty.
 ReadResult readThroughEngine(const std::string& connect, const std::string& sql, ColumnStore& store,
                              const ReadOptions& options = {});
 

@@ -1,7 +1,6 @@
 #include "pivot/pivot_control.h"
 
 #include <algorithm>
-#include <malloc.h>
 
 #include "pivot/excel_export.h"
 #include "pivot/layout_file.h"
@@ -10,6 +9,7 @@
 #include "pivot/number_format.h"
 #include "pivot/print_report.h"
 #include "pivot/property_pages.h"
+#include "runtime/os/process.h"
 #include "runtime/text/strings.h"
 
 namespace pivot {
@@ -85,10 +85,6 @@ bool validOleColor(int64_t v) {
 
 namespace {
 
-// Memory the control's data took goes back to the system when it is freed: the allocator
-// would otherwise keep it for the process, a large cube's worth after every viewer closed.
-void releaseFreedMemory() { malloc_trim(0); }
-
 // The result columns the fields read: a column a field names, or a computed field's operands.
 std::vector<bool> namedColumns(const std::vector<FieldDef>& fields, const ColumnStore& names) {
     std::vector<bool> wanted(names.columns().size(), false);
@@ -109,7 +105,7 @@ std::vector<bool> namedColumns(const std::vector<FieldDef>& fields, const Column
 struct PivotControl::State {
     // Destroyed last, after the data.
     struct ReleaseOnExit {
-        ~ReleaseOnExit() { releaseFreedMemory(); }
+        ~ReleaseOnExit() { rt::releaseFreedMemory(); }
     } releaseOnExit;
     std::mutex mutex;
     bool autoRefresh = true;
@@ -210,16 +206,24 @@ void readData(PivotControl::State& s) {
         ReadOptions options;
         if (!fields.empty())
             options.wanted = [&fields](const ColumnStore& names) { return namedColumns(fields, names); };
-        options.progress = [&progress](size_t rows) { progress.rows(rows); };
+        options.progress = [&progress](size_t rows) { return progress.rows(rows); };
         r = readThroughEngine(connect, sql, *store, options);
     }
-    if (!r.ok) throw AutomationError(r.error, kFail);
+    if (!r.ok) {
+        store.reset();
+        rt::releaseFreedMemory();  // what the stopped load had read
+        // The data shown before (none at the first load) stays.
+        throw AutomationError(r.stopped ? "RefreshData: Das Laden wurde abgebrochen. Es werden keine neuen Daten "
+                                          "angezeigt."
+                                        : r.error,
+                              kFail);
+    }
     change(s, [&] {
         s.store = store;
         s.pivot.setData(store);
     });
     store.reset();
-    releaseFreedMemory();  // the data read before
+    rt::releaseFreedMemory();  // the data read before
     std::lock_guard lock(s.mutex);
     s.current();
     if (s.tooLarge) throw AutomationError("RefreshData: die Tabelle ist für den Speicher zu groß", kFail);

@@ -1,6 +1,8 @@
 #include "pivot/pivot_items.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 
@@ -68,8 +70,76 @@ double fromBits(uint64_t b) {
 
 }  // namespace
 
+namespace {
+
+// Whole numbers in a range not much wider than the rows (keys, years, months) are numbered by
+// their place in the range: no hashing, the items in order without a sort. False (nothing
+// done) for other values.
+bool denseDimension(Dimension& d, const double* v, size_t rows, const FieldDef& f, const Parallel& par) {
+    // Beyond this the numbers are exact no more, or the range costs more than it saves.
+    constexpr double kWhole = 9007199254740992.0;  // 2^53
+    const size_t maxRange = std::max<size_t>(rows * 2, 1 << 16);
+    struct Span {
+        double lo = kWhole, hi = -kWhole;
+        bool whole = true, null = false;
+    };
+    unsigned parts = par.partsFor(rows);
+    std::vector<Span> spans(parts);
+    inParts(rows, parts, [&](unsigned p, size_t b, size_t e) {
+        Span s;
+        for (size_t r = b; r < e; ++r) {
+            const double x = v[r];
+            if (isNull(x)) {
+                s.null = true;
+                continue;
+            }
+            s.whole = s.whole && x == std::trunc(x) && std::fabs(x) < kWhole;
+            s.lo = std::min(s.lo, x);
+            s.hi = std::max(s.hi, x);
+        }
+        spans[p] = s;
+    });
+    Span all;
+    for (const Span& s : spans) {
+        all.whole = all.whole && s.whole;
+        all.null = all.null || s.null;
+        all.lo = std::min(all.lo, s.lo);
+        all.hi = std::max(all.hi, s.hi);
+    }
+    if (!all.whole) return false;
+    const bool none = all.lo > all.hi;  // every row NULL
+    const int64_t lo = none ? 0 : int64_t(all.lo);
+    const size_t range = none ? 0 : size_t(int64_t(all.hi) - lo) + 1;
+    if (range > maxRange) return false;
+    // Marks written side by side: each is set once, read before, so threads rarely write a line.
+    std::vector<std::atomic<uint8_t>> used(range);
+    inParts(rows, parts, [&](unsigned, size_t b, size_t e) {
+        for (size_t r = b; r < e; ++r) {
+            if (isNull(v[r])) continue;
+            std::atomic<uint8_t>& u = used[size_t(int64_t(v[r]) - lo)];
+            if (u.load(std::memory_order_relaxed) == 0) u.store(1, std::memory_order_relaxed);
+        }
+    });
+    std::vector<uint32_t> rank(range);
+    if (all.null) d.items.push_back({kNullItem, true});
+    for (size_t i = 0; i < range; ++i) {
+        if (used[i].load(std::memory_order_relaxed) == 0) continue;
+        rank[i] = uint32_t(d.items.size());
+        const double x = double(lo + int64_t(i));
+        d.items.push_back({itemText(x, f), false, x});
+    }
+    d.rowItem.resize(rows);
+    inParts(rows, parts, [&](unsigned, size_t b, size_t e) {
+        for (size_t r = b; r < e; ++r) d.rowItem[r] = isNull(v[r]) ? 0 : rank[size_t(int64_t(v[r]) - lo)];
+    });
+    return true;
+}
+
+}  // namespace
+
 std::shared_ptr<Dimension> numericDimension(const double* v, size_t rows, const FieldDef& f, const Parallel& par) {
     auto d = std::make_shared<Dimension>();
+    if (denseDimension(*d, v, rows, f, par)) return d;
     d->rowItem.resize(rows);
     unsigned parts = par.partsFor(rows);
     std::vector<ValueIds> local(parts);

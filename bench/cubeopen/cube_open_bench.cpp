@@ -2,7 +2,9 @@
 // opens it: the control's data source and fields set, RefreshData, every field collapsed, the
 // pivot drawn (offscreen). Against the sqlite3 shell reading the cube's statement. Three opens
 // and closes in one process: the time of the first, the peak memory of an open, and the memory
-// left once the control is gone, against what the process had before the first open.
+// left once the control is gone, against what the process had before the first open. Then a
+// load stopped by the user: from the close of its progress window "Cube wird geladen" until
+// RefreshData has returned, and the threads of the process before and after.
 //
 //   bench_cube_open [lines]     (default 2000000)
 //   bench_cube_open --connect CONNECT --statement SQL
@@ -11,6 +13,8 @@
 #include "pivot/nova_source.h"
 #include "pivot/pivot_control.h"
 #include "pivot/qt/pivot_view.h"
+#include "runtime/thread/thread.h"
+#include "runtime/ui/headless_display.h"
 
 #include <QApplication>
 #include <QImage>
@@ -79,9 +83,12 @@ const CubeField kFields[] = {{"cWarengruppe", "Warengruppe", 2, ""},
                              {"fUmsatz", "Umsatz", 3, "@n-14.2"},
                              {"fDeckungsbeitrag", "Deckungsbeitrag", 3, "@n-14.2"}};
 
-// One open as the viewer does it, until the pivot is drawn; the control and its view are gone
-// when it returns. false when the load failed.
-bool openCube(const std::string& connect, size_t& rows, size_t& lines) {
+size_t threadCount() {
+    return size_t(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
+
+// The control as the viewer sets it up, its data not yet read.
+std::shared_ptr<pivot::PivotControl> cubeControl(const std::string& connect) {
     auto control = std::make_shared<pivot::PivotControl>();
     control->set("AutoDatRefresh", 0);
     control->set("GNConnectType", "3");
@@ -97,6 +104,13 @@ bool openCube(const std::string& connect, size_t& rows, size_t& lines) {
         }
     }
     control->set("AutoDatRefresh", 1);
+    return control;
+}
+
+// One open as the viewer does it, until the pivot is drawn; the control and its view are gone
+// when it returns. false when the load failed.
+bool openCube(const std::string& connect, size_t& rows, size_t& lines) {
+    auto control = cubeControl(connect);
     try {
         control->call("RefreshData");
     } catch (const std::exception& e) {
@@ -187,13 +201,46 @@ int main(int argc, char** argv) {
     fmt::print("Vor dem ersten Öffnen: {:.0f} MB\n", before);
     std::fflush(stdout);
 
+    // The load on a program thread, as in the viewer, with its progress window; stopped by the
+    // window's close box as soon as it shows.
+    const size_t threadsBefore = threadCount();
+    double stop = 1e9;
+    std::string stopError;
+    {
+        rt::HeadlessDisplay display;
+        rt::TestDriver user(display, std::chrono::minutes(2));
+        auto control = cubeControl(connect);
+        const int thread = rt::startThread([&] {
+            try {
+                control->call("RefreshData");
+            } catch (const std::exception& e) {
+                stopError = e.what();
+            }
+        });
+        const rt::WindowId w = user.waitWindow("Cube wird geladen");
+        stop = seconds([&] {
+            user.closeWindow(w);
+            user.waitThreadEnd(thread);
+        });
+        fmt::print("Laden abgebrochen nach dem Schließen in {:.3f} s, {} Zeilen behalten: {}\n", stop,
+                   control->data() ? control->data()->rowCount() : 0, stopError);
+        display.shutdown();
+    }
+    const size_t threadsAfter = threadCount();
+    fmt::print("Threads vor dem abgebrochenen Laden {}, danach {}\n", threadsBefore, threadsAfter);
+
     bool met = true;
     const std::string work = fmt::format("Cube 1 öffnen bis zur gezeichneten Pivot-Tabelle, {} Zeilen", rows);
     met &= bench::atMost(work, fmt::format("sqlite3-Shell {:.2f} s", shell), fmt::format("{:.2f} s", first),
-                         first / shell, 1.5);
-    met &= bench::atMost("Cube 1 öffnen: Speicher an der Spitze (MB)", "-", fmt::format("{:.0f} MB", peak), peak, 400,
+                         first / shell, 1.3);
+    met &= bench::atMost("Cube 1 öffnen: Speicher an der Spitze (MB)", "-", fmt::format("{:.0f} MB", peak), peak, 150,
                          "MB");
     met &= bench::atMost("Cube 1 geschlossen: Speicher über dem vor dem Öffnen (MB)", fmt::format("{:.0f} MB", before),
                          fmt::format("{:.0f} MB", after), after - before, 100, "MB");
+    const bool stopped = stopError.find("abgebrochen") != std::string::npos && threadsAfter <= threadsBefore;
+    met &= stopped;
+    met &= bench::atMost(fmt::format("Cube 1 laden abbrechen: Schließen bis zum Ende des Ladens (s){}",
+                                     stopped ? "" : ", NICHT abgebrochen oder Threads übrig"),
+                         "-", fmt::format("{:.3f} s", stop), stop, 1, "s");
     return met ? 0 : 1;
 }

@@ -3,7 +3,8 @@
 // items (sorting them) and then again:
 //   - rows Region x Gruppe, column Jahr, three sums;
 //   - the same with Sum, StDev and Var of one amount;
-//   - rows Region x Kunde (100,000 customers), columns Jahr x Monat, Sum and StDev (sparse).
+//   - rows Region x Kunde (100,000 customers), columns Jahr x Monat, Sum and StDev (sparse);
+//   - the same with the customers by their INTEGER numbers (numeric keys).
 // Against SQLite's GROUP BY and DuckDB's grouping sets over the same rows (copied from the same
 // file), DuckDB on one thread and on all; and the memory while computing.
 //
@@ -65,10 +66,10 @@ void makeDatabase(const std::string& file, long rows) {
     sqlite3_exec(db,
                  "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; CREATE TABLE Verkauf (Region VARCHAR(30), "
                  "Gruppe VARCHAR(30), Kunde VARCHAR(30), Jahr INTEGER, Monat INTEGER, Umsatz DOUBLE, Menge INTEGER, "
-                 "EK DOUBLE); BEGIN",
+                 "EK DOUBLE, KundeNr INTEGER); BEGIN",
                  nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO Verkauf VALUES (?, ?, ?, ?, ?, ?, ?, ?)", -1, &st, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO Verkauf VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)", -1, &st, nullptr);
     std::mt19937 rng(4711);
     for (long i = 0; i < rows; ++i) {
         unsigned kunde = rng() % kKunden;
@@ -83,6 +84,7 @@ void makeDatabase(const std::string& file, long rows) {
         sqlite3_bind_double(st, 6, double(rng() % 100000) / 100);
         sqlite3_bind_int(st, 7, int(rng() % 50));
         sqlite3_bind_double(st, 8, double(rng() % 80000) / 100);
+        sqlite3_bind_int(st, 9, int(kunde));
         sqlite3_step(st);
         sqlite3_reset(st);
     }
@@ -92,22 +94,23 @@ void makeDatabase(const std::string& file, long rows) {
     fs::rename(tmp, file);
 }
 
-const char* kColumns = "Region, Gruppe, Kunde, Jahr, Monat, Umsatz, Menge, EK";
-const bool kText[] = {true, true, true, false, false, false, false, false};
+const char* kColumns = "Region, Gruppe, Kunde, Jahr, Monat, Umsatz, Menge, EK, KundeNr";
+const bool kText[] = {true, true, true, false, false, false, false, false, false};
+constexpr int kColumnCount = 9;
 
 // The rows read straight from the file into a column store (the 10M run, where the load is
 // not what is measured).
 void readDirect(const std::string& file, pivot::ColumnStore& store) {
     store.clear();
     std::vector<size_t> cols;
-    const char* names[] = {"Region", "Gruppe", "Kunde", "Jahr", "Monat", "Umsatz", "Menge", "EK"};
-    for (int i = 0; i < 8; ++i) cols.push_back(store.addColumn(names[i], !kText[i]));
+    const char* names[] = {"Region", "Gruppe", "Kunde", "Jahr", "Monat", "Umsatz", "Menge", "EK", "KundeNr"};
+    for (int i = 0; i < kColumnCount; ++i) cols.push_back(store.addColumn(names[i], !kText[i]));
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, (std::string("SELECT ") + kColumns + " FROM Verkauf").c_str(), -1, &st, nullptr);
     while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < kColumnCount; ++i) {
             if (sqlite3_column_type(st, i) == SQLITE_NULL)
                 store.appendNull(cols[size_t(i)]);
             else if (kText[i])
@@ -192,7 +195,7 @@ public:
     // The same rows as the SQLite file, read from it.
     bool copyFrom(const std::string& file) {
         if (run("CREATE TABLE Verkauf (Region VARCHAR, Gruppe VARCHAR, Kunde VARCHAR, Jahr INTEGER, Monat INTEGER, "
-                "Umsatz DOUBLE, Menge INTEGER, EK DOUBLE)") < 0)
+                "Umsatz DOUBLE, Menge INTEGER, EK DOUBLE, KundeNr INTEGER)") < 0)
             return false;
         void* app = nullptr;
         if (appenderCreate_(con_, nullptr, "Verkauf", &app) != 0) return false;
@@ -201,7 +204,7 @@ public:
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, (std::string("SELECT ") + kColumns + " FROM Verkauf").c_str(), -1, &st, nullptr);
         while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int i = 0; i < 8; ++i) {
+            for (int i = 0; i < kColumnCount; ++i) {
                 if (sqlite3_column_type(st, i) == SQLITE_NULL)
                     appendNull_(app);
                 else if (kText[i])
@@ -300,7 +303,7 @@ int main(int argc, char** argv) {
     bool big = argc > 1 && std::strcmp(argv[1], "--10m") == 0;
     long rows = big ? 10000000 : argc > 1 ? std::atol(argv[1]) : 1000000;
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    std::string file = fmt::format("{}/pivot_bench_kunden_{}.db", BENCH_DIR, rows);
+    std::string file = fmt::format("{}/pivot_bench_kundennr_{}.db", BENCH_DIR, rows);
     std::string count = rows % 1000000 == 0 ? fmt::format("{} Mio.", rows / 1000000) : fmt::format("{}", rows);
     fmt::print("Pivot-Benchmark: {} Zeilen, {} Kerne\n", rows, cores);
     double make = seconds([&] { makeDatabase(file, rows); });
@@ -341,7 +344,13 @@ int main(int argc, char** argv) {
          {"Region", "Kunde"},
          {"Jahr", "Monat"},
          {{"Umsatz", pivot::Sum, "SUM"}, {"Umsatz", pivot::StDev, "STDDEV_SAMP"}}},
+        {"Region x KundeNr (INTEGER) / Jahr x Monat, Summe StAbw",
+         {"Region", "KundeNr"},
+         {"Jahr", "Monat"},
+         {{"Umsatz", pivot::Sum, "SUM"}, {"Umsatz", pivot::StDev, "STDDEV_SAMP"}}},
     };
+    // Numeric keys are to be as fast as text keys: the same lead over DuckDB.
+    const double kLeadOverDuckDb[] = {1, 1, 1, 1.5};
     struct Figures {
         double first = 0, again = 0, peak = 0;
         size_t cells = 0;
@@ -419,7 +428,7 @@ int main(int argc, char** argv) {
         if (duckN[i] <= 0) continue;
         met &= bench::atLeast("Pivot: " + shapes[i].name + tag + " gegen DuckDB, alle Kerne",
                               fmt::format("{:.3f} s", duckN[i]), fmt::format("{:.3f} s", ours[i].first),
-                              duckN[i] / ours[i].first, 1);
+                              duckN[i] / ours[i].first, kLeadOverDuckDb[i]);
         bench::info("Pivot: " + shapes[i].name + tag + ": DuckDB 1 Thread / Blattebene, Pivot wieder",
                     fmt::format("{:.3f} s / {:.3f} s, {:.3f} s", duck1[i], duckLeaf[i], ours[i].again));
     }

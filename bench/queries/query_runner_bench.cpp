@@ -3,6 +3,9 @@
 // value forms, same order) in the same run. Prints both times and the memory each takes at its
 // peak above what the process held before, their ratios (target: within 1.2 times each) and
 // whether the two files are equal; exits non-zero when a target is missed or the files differ.
+// Also: how soon the runner's window shows the first rows, against the first row of a plain
+// loop over a streaming statement, and the memory the process holds once the runner's window
+// has closed, against what it held before the first round.
 //
 //   bench_query_runner [lines]     (default 1000000)
 #include <algorithm>
@@ -130,6 +133,28 @@ double plainLoop(const std::string& connect, const std::string& statement, const
     return t;
 }
 
+// Seconds until a plain loop over a streaming statement has its first row.
+double firstRowStreaming(const std::string& connect, const std::string& statement) {
+    SQLHENV env;
+    SQLHDBC dbc;
+    SQLHSTMT st;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    const std::string streaming = connect + ";StepAPI=1";
+    auto start = Clock::now();
+    SQLDriverConnect(dbc, nullptr, (SQLCHAR*)streaming.c_str(), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+    SQLExecDirect(st, (SQLCHAR*)statement.c_str(), SQL_NTS);
+    SQLFetch(st);
+    const double t = seconds(start);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    SQLDisconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return t;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,33 +185,42 @@ int main(int argc, char** argv) {
     // Both sides in turns, the best of each counted: the machine may be busy with other work.
     long plainRows = 0;
     const std::string plainFile = folder + "/plain.csv";
-    double plain = 1e9, fill = 1e9, exported = 1e9, plainMb = 1e9, runnerMb = 1e9;
+    double plain = 1e9, fill = 1e9, exported = 1e9, plainMb = 1e9, runnerMb = 1e9, streamFirst = 1e9, firstRows = 1e9;
+    double keptMb = 0;
+    const double startMb = statusMb("VmRSS");
     for (int round = 0; round < kRounds; ++round) {
+        streamFirst = std::min(streamFirst, firstRowStreaming(GLO.ConnectString.get().str(), statement));
         double base = startPeak();
         plain = std::min(plain, plainLoop(GLO.ConnectString.get().str(), statement, fields, plainFile, plainRows));
         plainMb = std::min(plainMb, statusMb("VmHWM") - base);
         base = startPeak();
-        rt::HeadlessDisplay display;
-        rt::TestDriver user(display, std::chrono::minutes(5));
-        auto start = Clock::now();
-        int t = rt::startThread([id] {
-            InitDictionary();
-            RunQuery(id);
-            KillDictionary();
-        });
-        auto w = user.waitWindow("RunQuery");
-        const double filled = seconds(start);
-        auto exportStart = Clock::now();
-        user.queuePopupAnswer(2);
-        user.key(w, RUNQUERY_LIST, rt::keys::MouseRight, 1, 1);
-        const double written = seconds(exportStart);
-        user.press(w, RUNQUERY_CLOSE);
-        user.waitThreadEnd(t);
-        runnerMb = std::min(runnerMb, statusMb("VmHWM") - base);
-        if (filled + written < fill + exported) {
-            fill = filled;
-            exported = written;
+        {
+            rt::HeadlessDisplay display;
+            rt::TestDriver user(display, std::chrono::minutes(5));
+            auto start = Clock::now();
+            int t = rt::startThread([id] {
+                InitDictionary();
+                RunQuery(id);
+                KillDictionary();
+            });
+            auto w = user.waitWindow("RunQuery");
+            const double filled = seconds(start);
+            // The window shows once the first rows are in its list.
+            firstRows = std::min(firstRows, filled);
+            auto exportStart = Clock::now();
+            user.queuePopupAnswer(2);
+            user.key(w, RUNQUERY_LIST, rt::keys::MouseRight, 1, 1);
+            const double written = seconds(exportStart);
+            user.press(w, RUNQUERY_CLOSE);
+            user.waitThreadEnd(t);
+            runnerMb = std::min(runnerMb, statusMb("VmHWM") - base);
+            if (filled + written < fill + exported) {
+                fill = filled;
+                exported = written;
+            }
         }
+        // The window is closed and the display has let go of it.
+        keptMb = std::max(keptMb, statusMb("VmRSS") - startMb);
     }
     const std::string runnerFile = folder + "/Umsatzliste.CSV";
     const bool same = rt::readFile(runnerFile) == rt::readFile(plainFile);
@@ -199,6 +233,8 @@ int main(int argc, char** argv) {
     fmt::print("  runner in all:                              {:8.3f} s  ({:.2f} x the plain loop, target 1.2 x)\n",
                runner, runner / plain);
     fmt::print("  memory at the peak: plain loop {:.0f} MB, runner {:.0f} MB\n", plainMb, runnerMb);
+    fmt::print("  first rows: plain streaming loop {:.3f} s, runner's window {:.3f} s\n", streamFirst, firstRows);
+    fmt::print("  memory after the window closed: {:.0f} MB above the {:.0f} MB before\n", keptMb, startMb);
     fmt::print("  the two CSV files are {}\n", same ? "equal" : "DIFFERENT");
     bool met = bench::atMost(fmt::format("query runner list and CSV export, {} rows", plainRows),
                              fmt::format("plain ODBC loop {:.3f} s", plain), fmt::format("{:.3f} s", runner),
@@ -206,6 +242,12 @@ int main(int argc, char** argv) {
     met &= bench::atMost(fmt::format("query runner list and CSV export, {} rows: memory", plainRows),
                          fmt::format("plain ODBC loop {:.0f} MB", plainMb), fmt::format("{:.0f} MB", runnerMb),
                          runnerMb / plainMb, 1.2);
+    met &= bench::atMost(fmt::format("query runner, {} rows: first rows in the list (s)", plainRows),
+                         fmt::format("plain streaming loop {:.3f} s", streamFirst), fmt::format("{:.3f} s", firstRows),
+                         firstRows, 0.2, "s");
+    met &=
+        bench::atMost(fmt::format("query runner, {} rows: memory after its window closed (MB)", plainRows),
+                      fmt::format("{:.0f} MB before", startMb), fmt::format("+{:.0f} MB", keptMb), keptMb, 100, "MB");
     if (!same) return 2;
     return met ? 0 : 1;
 }

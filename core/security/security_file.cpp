@@ -162,12 +162,6 @@ int updateFailed() {
     return 1;
 }
 
-bool sameRecord(const rt::RecordDesc& desc, const void* a, const void* b) {
-    for (std::size_t i = 0; i < desc.fieldCount(); ++i)
-        if (desc.text(a, i) != desc.text(b, i)) return false;
-    return true;
-}
-
 }  // namespace
 
 rt::FileManager& UserListFile() { return manager(userFile, security::UserList(), &USER); }
@@ -226,18 +220,10 @@ int SaveRecord(rt::FileManager& file, std::string_view tableName) {
                                                 std::string(tableName) + ".  Update transaction cancelled.");
         return 1;
     }
-    const rt::RecordDesc& desc = file.desc();
-    // The record as it was read, and as it is stored now.
-    std::shared_ptr<void> asRead(desc.create(), desc.destroy);
-    desc.copy(asRead.get(), read);
-    rt::SavedBuffer wanted = file.saveBuffer();
-    desc.copy(file.buffer(), asRead.get());
-    int key = file.def().identifyingKey();
-    int rc = file.fetch(key);
-    bool changedElsewhere = rc != 0 || !sameRecord(desc, file.buffer(), asRead.get());
-    file.restoreBuffer(wanted);
-    if (!changedElsewhere) rc = file.update();
-    if (changedElsewhere || rc != 0) {
+    int rc = file.unchangedSinceRead();
+    const bool changedElsewhere = rc == rt::ErrRecordChanged;
+    if (rc == 0) rc = file.update();
+    if (rc != 0) {
         store.rollback();
         if (!changedElsewhere) return updateFailed();
         report("Update Operation Error", "This record was changed by another station.");

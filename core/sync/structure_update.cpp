@@ -195,7 +195,8 @@ std::string SchemaSync::columnName(const rt::FieldDesc& f) const {
     return rt::upper(name);
 }
 
-std::string SchemaSync::prepareTable(rt::FileManager& table) {
+// The table's name on its back end (which it decides).
+std::string SchemaSync::tableName(rt::FileManager& table) {
     const std::string connect = table.connectString();
     std::string name = table.name();
     const std::string up = rt::upper(connect);
@@ -212,41 +213,76 @@ std::string SchemaSync::prepareTable(rt::FileManager& table) {
 void SchemaSync::handleTable(rt::FileManager& table) {
     const rt::TableDef& def = table.def();
     if (def.store != rt::StoreKind::Server) return;  // a local file is no SQL table
-    const std::string name = prepareTable(table);
+    const std::string name = tableName(table);
     columns(table, name);
     dropIndexes(def, name);
     keys(def, name);
 }
 
+void SchemaSync::correctOptionalKeys(rt::FileManager& table) {
+    const rt::TableDef& def = table.def();
+    if (def.store != rt::StoreKind::Server || !lookup_) return;
+    const std::string name = tableName(table);
+    const bool postgres = backEnd_ == "POSTGRESQL";
+    if (!postgres && backEnd_ != "SQLITE") return;
+    const auto dot = name.find('.');
+    const std::string schema = dot == std::string::npos ? std::string() : name.substr(0, dot + 1);
+    for (const auto& key : def.keys) {
+        if (!leavesOutEmpty(key)) continue;
+        const std::string keyText = keyName(key);
+        const std::string lower = rt::lower(keyText);
+        // An index of the key's name that leaves nothing out.
+        std::string query;
+        if (postgres) {
+            const std::string inSchema =
+                schema.empty() ? "current_schema()" : "'" + rt::lower(schema.substr(0, schema.size() - 1)) + "'";
+            query = "SELECT 1 FROM pg_indexes WHERE indexname = '" + lower + "' AND schemaname = " + inSchema +
+                    " AND indexdef NOT LIKE '% WHERE %'";
+        } else {
+            query = "SELECT 1 FROM sqlite_master WHERE type = 'index' AND lower(name) = '" + lower +
+                    "' AND sql NOT LIKE '% WHERE %'";
+        }
+        if (!lookup_(query)) continue;
+        const std::string drop = "DROP INDEX IF EXISTS " + (postgres ? schema : std::string()) + keyText;
+        log_(drop);
+        send_(drop);
+        const std::string create = keyStatement(def, key, name);
+        log_(create);
+        send_(create);
+    }
+}
+
 void SchemaSync::addMissingKeys(rt::FileManager& table) {
     const rt::TableDef& def = table.def();
-    if (def.store != rt::StoreKind::Server || !probe_) return;
-    const std::string name = prepareTable(table);
+    if (def.store != rt::StoreKind::Server || !lookup_) return;
+    const std::string name = tableName(table);
+    // Access and Firebird have no catalogue query here: their keys are made with their tables.
+    if (backEnd_ == "ACCESS" || backEnd_ == "FIREBIRD") return;
     for (const auto& key : def.keys) {
+        // SQLite keeps the primary key its table was created with.
+        if (backEnd_ == "SQLITE" && key.primary() && primaryKeyName(key.serverName)) continue;
+        if (lookup_(keyLookup(key, name))) continue;
         const std::string sql = keyStatement(def, key, name);
-        if (sql.empty() || probe_(keyProbe(key, name))) continue;
         log_(sql);
         send_(sql);
     }
 }
 
-std::string SchemaSync::keyProbe(const rt::KeyDef& key, const std::string& name) const {
+std::string SchemaSync::keyLookup(const rt::KeyDef& key, const std::string& name) const {
     const auto dot = name.find('.');
     const std::string schema = dot == std::string::npos ? std::string() : name.substr(0, dot);
-    std::string index = keyName(key);
+    const std::string index = keyName(key);
     if (backEnd_ == "POSTGRESQL") {
-        // Names without quotes are kept in lower case; a count of 0 divides by zero.
-        const std::string where = schema.empty() ? std::string("current_schema()") : "'" + rt::lower(schema) + "'";
-        return "SELECT 1/COUNT(*) FROM pg_indexes WHERE schemaname = " + where + " AND indexname = '" +
-               rt::lower(index) + "'";
+        // Names without quotes are kept in lower case; a primary key's index has the constraint's name.
+        const std::string inSchema = schema.empty() ? std::string("current_schema()") : "'" + rt::lower(schema) + "'";
+        const std::string indexName = key.primary() && primaryKeyName(key.serverName) ? key.serverName : index;
+        return "SELECT 1 FROM pg_indexes WHERE indexname = '" + rt::lower(indexName) + "' AND schemaname = " + inSchema;
     }
     if (backEnd_ == "SQLITE")
-        // SQLite divides by zero without an error; abs() of the smallest integer is one.
-        return "SELECT CASE WHEN EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = '" + index +
-               "' COLLATE NOCASE) THEN 1 ELSE abs(-9223372036854775807 - 1) END";
-    if (key.primary() && primaryKeyName(key.serverName)) index = key.serverName;
-    return "SELECT 1/COUNT(*) FROM sys.indexes WHERE name = '" + index + "' AND object_id = OBJECT_ID('" +
-           schemaPrefix_ + name + "')";
+        return "SELECT 1 FROM sqlite_master WHERE type = 'index' AND lower(name) = '" + rt::lower(index) + "'";
+    const std::string indexName = key.primary() && primaryKeyName(key.serverName) ? key.serverName : index;
+    return "SELECT 1 FROM sys.indexes WHERE name = '" + indexName + "' AND object_id = OBJECT_ID('" + schemaPrefix_ +
+           name + "')";
 }
 
 bool SchemaSync::exists(const std::string& name, const std::string& columns) const {
@@ -327,21 +363,16 @@ void SchemaSync::dropIndexes(const rt::TableDef& def, const std::string& name) {
     }
 }
 
-void SchemaSync::keys(const rt::TableDef& def, const std::string& name) {
-    for (const auto& key : def.keys) {
-        const std::string sql = keyStatement(def, key, name);
-        if (sql.empty()) continue;
-        if (key.primary()) log_("Name: " + key.serverName + " " + keyName(key));
-        log_(sql);
-        send_(sql);
-    }
+// Optional unique keys leave their empty entries out where the back end can: a new record is
+// stored at once with an empty name, and two stations adding one at a time must not refuse each
+// other. SQL Server keeps its statement as it stands.
+bool SchemaSync::leavesOutEmpty(const rt::KeyDef& key) const {
+    return key.opt() && key.unique() && !key.primary() && (backEnd_ == "POSTGRESQL" || backEnd_ == "SQLITE");
 }
 
 std::string SchemaSync::keyStatement(const rt::TableDef& def, const rt::KeyDef& key, const std::string& name) const {
-    std::string keyText = keyName(key);
+    const std::string keyText = keyName(key);
     const bool pk = primaryKeyName(key.serverName);
-    // SQLite cannot add a primary key to a table: it has the one it was created with.
-    if (backEnd_ == "SQLITE" && key.primary() && pk) return {};
     std::string sql;
     if (key.primary() && pk)
         sql = "ALTER TABLE " + name + " ADD CONSTRAINT " + key.serverName + " PRIMARY KEY (";
@@ -356,7 +387,20 @@ std::string SchemaSync::keyStatement(const rt::TableDef& def, const rt::KeyDef& 
     sql += ")";
     if (pk && backEnd_ != "FIREBIRD" && backEnd_ != "SQLITE" && backEnd_ != "POSTGRESQL")
         sql += " WITH (IGNORE_DUP_KEY = OFF, ONLINE = OFF) ON [PRIMARY]";
+    if (leavesOutEmpty(key))
+        sql += " WHERE " + def.optKeyCondition(key, [this](const rt::FieldDesc& f) { return columnName(f); });
     return sql;
+}
+
+void SchemaSync::keys(const rt::TableDef& def, const std::string& name) {
+    for (const auto& key : def.keys) {
+        // SQLite cannot add a primary key to a table: it has the one it was created with.
+        if (backEnd_ == "SQLITE" && key.primary() && primaryKeyName(key.serverName)) continue;
+        if (key.primary()) log_("Name: " + key.serverName + " " + keyName(key));
+        const std::string sql = keyStatement(def, key, name);
+        log_(sql);
+        send_(sql);
+    }
 }
 
 // ---- The run -------------------------------------------------------------------------------
@@ -446,13 +490,21 @@ bool SynchroniseStructures(StructureRun& run, std::string& error) {
     skip.insert("VOQDBUpdateLog");
 
     SchemaSync sync(send, log, probe);
+    sync.setLookup([&](const std::string& query) {
+        if (!lostError.empty()) return false;
+        if (ch.setSql(query) == 0) return ch.next() == 0;
+        connectionLost();
+        return false;
+    });
     for (const auto& label : structureTables()) {
         if (!lostError.empty()) break;
         rt::FileManager* fm = rt::fileManager(label);
         if (!fm) continue;
-        // A table with all its columns still gets the keys it lacks.
-        if (skip.count(label))
+        // A complete table still gets its optional keys corrected and the keys it lacks.
+        if (skip.count(label)) {
+            sync.correctOptionalKeys(*fm);
             sync.addMissingKeys(*fm);
+        }
         else
             sync.handleTable(*fm);
     }

@@ -43,11 +43,19 @@ public:
     SchemaSync(Sender send, Logger log, Probe probe = {})
         : send_(std::move(send)), log_(std::move(log)), probe_(std::move(probe)) {}
 
+    // Runs a query; true when it gives a row.
+    using Lookup = std::function<bool(const std::string& query)>;
+    void setLookup(Lookup lookup) { lookup_ = std::move(lookup); }
+
     // Columns, index drops and keys of one table. The manager's connect string decides the back
     // end; on SQLite and Firebird a name with a schema loses it for the rest of the thread.
     void handleTable(rt::FileManager& table);
-    // A table whose columns are all there: makes each of its keys that the server lacks (a run
-    // that was cut short leaves some unmade). Needs the probe.
+    // A table that is complete: an optional unique key that an earlier version made a plain
+    // unique index (new records, stored at once with empty names, then refuse each other) is
+    // made again leaving the empty entries out. PostgreSQL and SQLite.
+    void correctOptionalKeys(rt::FileManager& table);
+    // A table that is complete: makes each of its keys that the server lacks (a run that was cut
+    // short leaves some unmade). Needs the lookup.
     void addMissingKeys(rt::FileManager& table);
 
     const std::string& backEnd() const { return backEnd_; }
@@ -68,12 +76,11 @@ private:
     void columns(rt::FileManager& table, const std::string& name);
     void dropIndexes(const rt::TableDef& def, const std::string& name);
     void keys(const rt::TableDef& def, const std::string& name);
-    // The statement that makes a key; empty for one the back end keeps from the table's creation.
     std::string keyStatement(const rt::TableDef& def, const rt::KeyDef& key, const std::string& name) const;
-    // A query the server refuses when the key's index is not there.
-    std::string keyProbe(const rt::KeyDef& key, const std::string& name) const;
-    // The table's name in statements, with the back end and schema prefix worked out.
-    std::string prepareTable(rt::FileManager& table);
+    bool leavesOutEmpty(const rt::KeyDef& key) const;
+    std::string tableName(rt::FileManager& table);
+    // A query that finds a row when the key's index is there.
+    std::string keyLookup(const rt::KeyDef& key, const std::string& name) const;
     std::string columnName(const rt::FieldDesc& field) const;
 
     bool exists(const std::string& name, const std::string& columns) const;
@@ -81,6 +88,7 @@ private:
     Sender send_;
     Logger log_;
     Probe probe_;
+    Lookup lookup_;
     std::set<std::string> schemas_;  // made in this run
     bool createdNow_ = false;        // the table in hand was made in this run
     std::string backEnd_;

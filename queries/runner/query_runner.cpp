@@ -18,6 +18,7 @@
 #include "runtime/classlib/popup_menu.h"
 #include "runtime/classlib/window_controller.h"
 #include "runtime/data/view_manager.h"
+#include "runtime/os/process.h"
 #include "runtime/text/decimal.h"
 #include "runtime/text/picture.h"
 #include "runtime/text/strings.h"
@@ -522,6 +523,10 @@ std::string FormatValue(std::string_view value, std::string_view fieldType) {
 }
 
 void RunQuery(rt::Long cubeId) {
-    QueryRunner runner(cubeId);
-    runner.run();
+    {
+        QueryRunner runner(cubeId);
+        runner.run();
+    }
+    // A long result's memory goes back to the system once its window has closed.
+    rt::releaseFreedMemory();
 }

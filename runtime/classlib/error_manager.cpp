@@ -36,6 +36,10 @@ std::string ErrorManager::fileErrorMessage(int code, std::string_view table) {
     case ErrRecordNotAvailable:
         return "Der Datensatz von " + name +
                " ist nicht mehr vorhanden;|ein anderer Benutzer hat ihn vielleicht geändert oder gelöscht.";
+    case ErrRecordChanged:
+        return "Der Datensatz von " + name +
+               " wurde inzwischen an einer anderen Station geändert.|Ihre Änderungen wurden nicht gespeichert; "
+               "brechen Sie ab und öffnen Sie den Datensatz neu.";
     case ErrRelatedRecords:
         return "Der Datensatz von " + name + " kann nicht gelöscht oder geändert werden:|es gibt abhängige Datensätze.";
     case ErrFileNotFound:
@@ -43,8 +47,10 @@ std::string ErrorManager::fileErrorMessage(int code, std::string_view table) {
     case ErrAccessDenied: return "Der Zugriff auf die Datei " + name + " wurde verweigert.";
     case ErrFileSystem: {
         std::string text = "Fehler bei der Datei " + name + ": " + errorText();
-        if (!fileErrorCode().empty() || !fileErrorText().empty())
+        if (!fileErrorCode().empty())
             text += "|(" + fileErrorCode() + ") " + fileErrorText();
+        else if (!fileErrorText().empty())
+            text += "|" + fileErrorText();
         return text;
     }
     default: {

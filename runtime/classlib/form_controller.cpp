@@ -135,7 +135,7 @@ bool FormController::store() {
     if (m == request::Insert)
         rc = table_.insert();
     else if (m == request::Change)
-        rc = table_.update();
+        rc = table_.updateIfUnchanged();  // another station's change is reported, never overwritten
     else if (m == request::Delete)
         rc = table_.deleteRecord();
     if (rc != 0) {

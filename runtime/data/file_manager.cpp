@@ -1,6 +1,7 @@
 #include "runtime/data/file_manager.h"
 
 #include <filesystem>
+#include <limits>
 
 #include "runtime/data/table_driver.h"
 #include "runtime/os/path.h"
@@ -281,6 +282,11 @@ int FileManager::update() {
 }
 
 int FileManager::updateIfUnchanged() {
+    if (int rc = unchangedSinceRead()) return rc;
+    return update();
+}
+
+int FileManager::unchangedSinceRead() {
     RT_REFUSE_WRITES();
     RT_USE_FILE();
     const void* read = driver_->lastRead();
@@ -301,7 +307,7 @@ int FileManager::updateIfUnchanged() {
     driver_->setLastRead(pos);
     if (rc == ErrRecordNotAvailable || rc == ErrRecordNotFound || (rc == 0 && !same)) return fail(ErrRecordChanged);
     if (rc) return driverResult(*this, rc, e);
-    return update();
+    return ok();
 }
 
 int FileManager::beginTransaction(int lockWaitSeconds) {
@@ -336,6 +342,15 @@ int FileManager::deleteRecord() {
     return driverResult(*this, rc, e);
 }
 
+static std::int64_t highestNumber(FieldType type) {
+    switch (type) {
+    case FieldType::Short: return std::numeric_limits<std::int16_t>::max();
+    case FieldType::Byte: return std::numeric_limits<std::uint8_t>::max();
+    case FieldType::Long: return std::numeric_limits<std::int32_t>::max();
+    default: return std::numeric_limits<std::int64_t>::max() - 1;
+    }
+}
+
 int FileManager::autoNumber(bool reserve) {
     for (int attempt = 0; attempt < kAutoNumberAttempts; ++attempt) {
         for (const auto& k : def_.keys) {
@@ -344,6 +359,11 @@ int FileManager::autoNumber(bool reserve) {
             std::int64_t top = 0;
             if (!driver_->maxAuto(k, top, e)) return fail(e.code ? e.code : ErrFileSystem, e.state, e.text);
             auto idx = static_cast<std::size_t>(k.components[static_cast<std::size_t>(k.autoComponent - 1)]);
+            // The next number must fit the field: wrapped round it would be taken or negative.
+            if (top >= highestNumber(def_.record.field(idx).type))
+                return fail(ErrFileSystem, "",
+                            "Keine weitere Nummer frei: " + def_.record.field(idx).label +
+                                " hat den höchsten möglichen Wert erreicht");
             def_.record.set(buffer_, idx, FieldValue(std::int64_t(top + 1)));
         }
         if (beforeReserve_) beforeReserve_();

@@ -132,6 +132,9 @@ public:
     // Changes the record read last only when nobody changed it since it was read: 89 when the
     // stored record differs from the one read (it is then left as the other station wrote it).
     int updateIfUnchanged();
+    // 0 when the record read last is stored as it was read, 89 when another station changed or
+    // deleted it meanwhile, else the error of the check. The buffer is left as it is.
+    int unchangedSinceRead();
 
     // ---- Transactions ----
     // Frames the following changes of this table's store (a local file, or the server

@@ -204,15 +204,22 @@ void addFamily(RelationManager& rm, TransactionGuard& tx,
 }
 }  // namespace
 
-int RelationManager::update() {
+int RelationManager::update() { return change(false); }
+
+int RelationManager::updateIfUnchanged() { return change(true); }
+
+int RelationManager::change(bool ifUnchanged) {
     if (file_.readOnly()) return file_.fail(ErrAccessDenied);  // before any cascade
     if (int rc = file_.useFile()) return rc;
     const void* last = file_.lastRead();
-    if (!last) return file_.update();
+    if (!last) return ifUnchanged ? file_.updateIfUnchanged() : file_.update();
     auto old = file_.saveBuffer();
     file_.desc().copy(old.record.get(), last);
     TransactionGuard tx;
     addFamily(*this, tx, [this](std::string_view l) { return related(l); });
+    // Checked within the transaction: nobody can change it between the check and the change.
+    if (ifUnchanged)
+        if (int rc = file_.unchangedSinceRead()) return rc;
     auto current = file_.saveBuffer();
     int rc = cascadeUpdate(old.record.get(), current.record.get());
     if (rc == 0) rc = file_.update();

@@ -38,6 +38,9 @@ public:
     // Changes the record; a changed link field is carried into the children of cascading
     // relations; a restricting relation with children refuses the change.
     int update();
+    // As update, but only when nobody changed or deleted the record since it was read (89 then,
+    // nothing stored, nothing cascaded).
+    int updateIfUnchanged();
     // Deletes the record; children of cascading relations are deleted first, all in one
     // transaction per store; a restricting relation with children refuses the delete.
     int deleteRecord();
@@ -50,6 +53,7 @@ public:
     const std::vector<RelationDef>& relations();
 
 private:
+    int change(bool ifUnchanged);
     int cascadeDelete(const void* parentRecord);
     int cascadeUpdate(const void* oldParent, const void* newParent);
     RelationManager* related(std::string_view label) const;

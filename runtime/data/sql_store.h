@@ -128,6 +128,11 @@ std::shared_ptr<Store> openLocalStore(const std::string& path, bool create, bool
 // still answers (tests make it 0).
 std::atomic<int>& serverIdleSeconds();
 
+// Every lock the process takes on an SQLite file (local files, and the SQLite ODBC driver's)
+// outlives the close of any other descriptor of that file. Done before main; false when the
+// library cannot be hooked.
+bool ownSqliteLocks();
+
 // Server: the thread's connection for a connect string.
 std::shared_ptr<Store> openServerStore(const std::string& connectString, StoreError& error);
 

@@ -228,6 +228,7 @@ bool queryInt(sqlite3* db, const char* sql, std::int64_t& value) {
 std::shared_ptr<Store> openLocalStore(const std::string& path, bool create, bool readOnly, StoreError& error,
                                       bool ownerOnly) {
     namespace fs = std::filesystem;
+    ownSqliteLocks();
     std::error_code ec;
     std::string key = fs::absolute(path, ec).lexically_normal().string();
     // A read-only open gets a connection of its own: it must never be handed to a writer.

@@ -25,6 +25,18 @@ int TableDef::identifyingKey() const {
     return -1;
 }
 
+std::string TableDef::optKeyCondition(const KeyDef& key,
+                                      const std::function<std::string(const FieldDesc&)>& column) const {
+    if (!key.opt()) return {};
+    std::string s;
+    for (int idx : key.components) {
+        const auto& f = record.field(static_cast<std::size_t>(idx));
+        if (!s.empty()) s += " OR ";
+        s += f.isText() ? "RTRIM(" + column(f) + ") <> ''" : column(f) + " <> 0";
+    }
+    return "(" + s + ")";
+}
+
 bool TableDef::hasAutoKey() const {
     for (const auto& k : keys)
         if (k.autoComponent > 0) return true;

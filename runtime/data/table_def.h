@@ -81,6 +81,10 @@ struct TableDef {
     // The key that identifies a record: the primary key, else the first unique key; -1 if none.
     int identifyingKey() const;
     bool hasAutoKey() const;
+    // SQL condition that leaves an optional key's empty entries out of its index (all its
+    // components blank or 0), with each component's column as `column` writes it; empty unless
+    // the key is optional.
+    std::string optKeyCondition(const KeyDef& key, const std::function<std::string(const FieldDesc&)>& column) const;
 };
 
 template <class R>

@@ -182,14 +182,7 @@ std::string TableSql::keyEquals(const KeyDef& key, std::size_t count) const {
 }
 
 std::string TableSql::optCondition(const KeyDef& key) const {
-    if (!key.opt()) return {};
-    std::string s;
-    for (int idx : key.components) {
-        const auto& f = def_.record.field(static_cast<std::size_t>(idx));
-        if (!s.empty()) s += " OR ";
-        s += f.isText() ? "RTRIM(" + quoted(f.columnName()) + ") <> ''" : quoted(f.columnName()) + " <> 0";
-    }
-    return "(" + s + ")";
+    return def_.optKeyCondition(key, [this](const FieldDesc& f) { return quoted(f.columnName()); });
 }
 
 std::string TableSql::seekCondition(const std::vector<std::string>& exprs, const std::vector<std::string>& marks,

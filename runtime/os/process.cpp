@@ -1,5 +1,6 @@
 #include "runtime/os/process.h"
 
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -271,5 +272,7 @@ void setShellOpenProgram(std::string program) {
     std::lock_guard lock(openerMutex());
     opener() = program.empty() ? std::string("xdg-open") : std::move(program);
 }
+
+void releaseFreedMemory() { malloc_trim(0); }
 
 }  // namespace rt

@@ -52,4 +52,8 @@ ShellOpenResult shellOpen(std::string_view path, std::function<void(int code)> l
 // The opener program, "xdg-open" unless set (tests set a stand-in). Empty restores it.
 void setShellOpenProgram(std::string program);
 
+// Memory the process has freed goes back to the system now. The allocator would otherwise keep
+// it for the process: a large result's worth after the window that showed it closed.
+void releaseFreedMemory();
+
 }  // namespace rt

@@ -6,11 +6,13 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -36,6 +38,35 @@ constexpr StandardButton kButtons[] = {
     {button::Abort, QMessageBox::Abort},   {button::Retry, QMessageBox::Retry}, {button::Ignore, QMessageBox::Ignore},
     {button::Cancel, QMessageBox::Cancel}, {button::Help, QMessageBox::Help},
 };
+
+// Icons and types of a file dialog's entries by their names alone. Qt would otherwise open files
+// whose name says nothing (a table file ".TPS") to sniff their contents, and the close of any
+// descriptor of a file ends the locks that the program's open tables hold on it.
+class NameOnlyIconProvider final : public QAbstractFileIconProvider {
+public:
+    QIcon icon(IconType type) const override { return icons_.icon(type); }
+    QIcon icon(const QFileInfo& info) const override {
+        if (info.isDir()) return icons_.icon(Folder);
+        const QMimeType mime = mimes_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+        const QIcon themed = mime.isDefault() ? QIcon() : QIcon::fromTheme(mime.iconName());
+        return themed.isNull() ? icons_.icon(File) : themed;
+    }
+    QString type(const QFileInfo& info) const override {
+        if (info.isDir()) return QStringLiteral("Ordner");
+        const QMimeType mime = mimes_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+        return mime.isDefault() ? QStringLiteral("Datei") : mime.comment();
+    }
+
+private:
+    QFileIconProvider icons_;
+    QMimeDatabase mimes_;
+};
+
+// One for the process: a dialog's model may still ask it while the dialog goes.
+QAbstractFileIconProvider* nameOnlyIcons() {
+    static auto* provider = new NameOnlyIconProvider;
+    return provider;
+}
 
 // Paths of the program may use "\"; relative ones start in the working folder.
 QString localPath(const std::string& path) {
@@ -170,6 +201,7 @@ void showFileDialog(QWidget* parent, const FileDialogRequest& request, std::func
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setProperty("rtPrompt", true);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setIconProvider(nameOnlyIcons());
     dialog->setWindowModality(Qt::NonModal);
     QStringList filters;
     for (const auto& f : request.filters) filters << qtNameFilter(f);

@@ -146,7 +146,11 @@ void QtDisplay::Core::createControl(QtWindow& w, QtControl& c) {
 void QtDisplay::Core::applyValue(QtWindow& w, QtControl& c) {
     c.valueSerial = c.state.valueSerial;
     c.sentValue = c.state.value;
-    if (const auto value = controlKindOps(c.state.kind).value) value(*this, w, c);
+    const ControlKindOps& ops = controlKindOps(c.state.kind);
+    if (ops.value) ops.value(*this, w, c);
+    // The procedure's text as the widget shows it (a text box turns CR LF into its own line
+    // ends): only what the user changes from there is typed.
+    if (std::string shown; ops.typed && ops.typed(c, shown)) c.sentValue = shown;
     if (takesText(c.state.kind)) {
         c.sentSelection = c.state.textSelection;
         showTextSelection(c);

@@ -51,7 +51,8 @@ struct QtControl {
     QTabWidget* sheet = nullptr;  // tab: its sheet's widget
     std::uint64_t valueSerial = ~0ull;
     std::uint64_t listSerial = ~0ull;
-    std::string sentValue;        // the value last reported to the procedure
+    std::string sentValue;        // the value last reported to the procedure, or its own as shown
+    bool flushedOnLeave = false;  // its typed text was handed over before the field reported it
     TextSelection sentSelection;  // the text cursor and selection the procedure knows
     bool inside = false;          // region: mouse inside
     QWidget* content = nullptr;   // scrolling panel: what its controls stand on
@@ -135,10 +136,12 @@ public:
     void watchControlWidget(QWidget* widget, int control);
 
     // Input going back to the procedures (display_input.cpp).
-    void send(QtWindow& w, UserInput input);
+    // False when the window takes no input now (a modal call of its thread is open).
+    bool send(QtWindow& w, UserInput input);
     void sendValue(QtWindow& w, QtControl& c, Event event, const std::string& value, int row = 0);
     void flushFocused(QtWindow& w);
-    void flushTyped(QtWindow& w, QtControl& c);
+    // True when the control had typed text not yet reported and it was sent.
+    bool flushTyped(QtWindow& w, QtControl& c);
     // The text cursor and selection of a control that takes text, when they moved.
     void sendTextSelection(QtWindow& w, QtControl& c);
     void refreshVisibility(QtWindow& w);
@@ -184,6 +187,7 @@ private:
     void onStateChange(QObject* watched);
     void sendState(QtWindow& w, Qt::WindowStates now);
     void onFocusIn(QObject* watched);
+    void onFocusOut(QObject* watched, QEvent* event);
     bool onKeyPress(QObject* watched, QEvent* event);
     bool onMousePress(QObject* watched, QEvent* event);
     void onMouseRelease(QObject* watched, QEvent* event);

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,18 +25,20 @@ QtWindow* QtDisplay::Core::inputWindowOf(QObject* object) {
     return nullptr;
 }
 
-void QtDisplay::Core::send(QtWindow& w, UserInput input) { rt::sendInput(w.props.id, input); }
+bool QtDisplay::Core::send(QtWindow& w, UserInput input) { return rt::sendInput(w.props.id, input); }
 
 void QtDisplay::Core::sendValue(QtWindow& w, QtControl& c, Event event, const std::string& value, int row) {
     UserInput input = inputOf(event, c.state.id);
     input.value = value;
     input.row = row;
+    TextSelection selection;
+    const bool withSelection = takesText(c.state.kind) && shownTextSelection(c, selection);
+    if (withSelection) input.textSelection = selection;
+    // A value the window did not take (a modal call of its thread is open) is still the user's:
+    // the next leave or flush offers it again.
+    if (!send(w, input)) return;
     c.sentValue = value;
-    if (TextSelection selection; takesText(c.state.kind) && shownTextSelection(c, selection)) {
-        input.textSelection = selection;
-        c.sentSelection = selection;
-    }
-    send(w, input);
+    if (withSelection) c.sentSelection = selection;
 }
 
 void QtDisplay::Core::sendTextSelection(QtWindow& w, QtControl& c) {
@@ -61,12 +64,17 @@ void QtDisplay::Core::flushFocused(QtWindow& w) {
     }
 }
 
-void QtDisplay::Core::flushTyped(QtWindow& w, QtControl& c) {
+bool QtDisplay::Core::flushTyped(QtWindow& w, QtControl& c) {
     // Also while the procedure's state is applied: a field hidden or disabled then loses the
     // focus, and what the user typed in it must not go with it.
     std::string text;
-    if (const auto typed = controlKindOps(c.state.kind).typed; typed && typed(c, text))
-        if (text != c.sentValue && !c.state.readOnly) sendValue(w, c, Event::Accepted, text);
+    const auto typed = controlKindOps(c.state.kind).typed;
+    if (!typed || !typed(c, text) || text == c.sentValue || c.state.readOnly) return false;
+    sendValue(w, c, Event::Accepted, text);
+    if (c.sentValue != text) return false;
+    // The entry's own leave signal that follows would accept the same text again.
+    c.flushedOnLeave = true;
+    return true;
 }
 
 void QtDisplay::Core::activate(QtWindow& now) {
@@ -128,6 +136,7 @@ bool QtDisplay::Core::eventFilter(QObject* watched, QEvent* event) {
         break;
     case QEvent::WindowStateChange: onStateChange(watched); break;
     case QEvent::FocusIn: onFocusIn(watched); break;
+    case QEvent::FocusOut: onFocusOut(watched, event); break;
     case QEvent::KeyPress:
         if (onKeyPress(watched, event)) return true;
         break;
@@ -219,6 +228,20 @@ void QtDisplay::Core::onFocusIn(QObject* watched) {
     if (!w || !control || applying_ || watched->property("rtControl").toInt() != control) return;
     if (QtControl* c = controlOf(*w, control); c && c->focusWidget == watched)
         send(*w, inputOf(Event::Selected, control));
+}
+
+void QtDisplay::Core::onFocusOut(QObject* watched, QEvent* event) {
+    // The user leaves a field: a mouse press on a button, another field, a list or a tab moves
+    // the focus before the widget under the mouse hears of the press, and a key or another window
+    // does the same. What was typed reaches the procedure now, ahead of whatever comes of the
+    // press. A popup leaves nothing: a menu hands the text over as it opens, a combo's own list
+    // belongs to the combo.
+    if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason) return;
+    int control = 0;
+    QtWindow* w = windowOfWidget(watched, &control);
+    if (!w || !control || watched->property("rtControl").toInt() != control) return;
+    // Seen twice (the widget's filter and the application's): the second finds nothing new.
+    if (QtControl* c = controlOf(*w, control); c && c->widget) flushTyped(*w, *c);
 }
 
 void QtDisplay::Core::sendState(QtWindow& w, Qt::WindowStates now) {

@@ -40,6 +40,7 @@ ModalCall::ModalCall() {
     }
     auto& r = uiRegistry();
     std::lock_guard lock(r.mutex);
+    r.endPoll(number);
     ++r.thread(number).modalCalls;
     r.changed.notify_all();
 }

@@ -43,6 +43,7 @@ struct ThreadUi {
     std::uint64_t waitSerial = 0;   // counts the times the thread began waiting
     std::uint64_t takenAtWait = 0;  // waitSerial when accept() last took an input
     bool releasePending = false;    // the display gave back hosted controls the thread is to let go
+    bool polled = false;            // waiting only since Window::poll found no input
 };
 
 struct UiRegistry {
@@ -68,6 +69,19 @@ struct UiRegistry {
         changed.notify_all();
     }
     void endWait(int number) { threads[number].waiting = false; }
+    // A thread that looked at its window without waiting (Window::poll) takes input while it
+    // works on: it counts as waiting until it closes a window, asks in a prompt or really waits.
+    void beginPoll(int number) {
+        auto& t = threads[number];
+        if (t.waiting) return;
+        beginWait(number);
+        t.polled = true;
+    }
+    void endPoll(int number) {
+        auto& t = threads[number];
+        if (t.polled) t.waiting = false;
+        t.polled = false;
+    }
     // Queues an event; wakes the thread when the window is its top one. Returns its serial.
     std::uint64_t push(WindowCore& core, QueuedEvent ev);
 };

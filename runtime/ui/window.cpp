@@ -501,6 +501,7 @@ void Window::closeNow(bool notifyDisplay) {
     {
         auto& r = uiRegistry();
         std::lock_guard lock(r.mutex);
+        r.endPoll(props_.thread);
         auto& t = r.thread(props_.thread);
         std::erase(t.stack, props_.id);
         std::erase(r.openOrder, props_.id);
@@ -558,7 +559,11 @@ void Window::applyInput(const UserInput& in, EventInfo& info) {
     info.value = s.value;
 }
 
-EventInfo Window::accept() {
+EventInfo Window::accept() { return next(true); }
+
+EventInfo Window::poll() { return next(false); }
+
+EventInfo Window::next(bool wait) {
     if (closed_) return current_ = EventInfo{};
     if (!opened_) {
         open();
@@ -588,7 +593,12 @@ EventInfo Window::accept() {
             auto ready = [&] {
                 return !core_->queue.empty() || (props_.timer > 0 && std::chrono::steady_clock::now() >= nextTimer_);
             };
+            if (!ready() && !wait) {
+                r.beginPoll(props_.thread);
+                return current_ = EventInfo{};
+            }
             if (!ready()) {
+                r.endPoll(props_.thread);
                 r.beginWait(props_.thread);
                 auto wake = [&] { return ready() || r.thread(props_.thread).releasePending; };
                 if (props_.timer > 0)

@@ -198,6 +198,9 @@ public:
     bool isOpen() const;
     bool wasOpened() const;  // opened at some time (window state is saved only then)
     EventInfo accept();
+    // As accept(), but without waiting: Event::None when no event is queued now. For a
+    // procedure busy with work of its own that looks at its window now and then.
+    EventInfo poll();
     const EventInfo& current() const;
     Event event() const { return current().event; }
     int field() const { return current().control; }
@@ -250,6 +253,7 @@ private:
     std::vector<Registration> registered_;
     int nextRegistration_ = 1;
     void runRegistered(const EventInfo& info);
+    EventInfo next(bool wait);
     std::chrono::steady_clock::time_point nextTimer_;
 };
 

@@ -48,12 +48,7 @@ GuiStep fail(const std::string& what) {
 
 using voq::test::chooseMenuEntry;
 
-template <class T>
-T* shownTopLevel() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<T*>(w); d && d->isVisible()) return d;
-    return nullptr;
-}
+using voq::test::shownTopLevel;
 
 // Presses the box's button of that text; false when it has none.
 bool pressBoxButton(QMessageBox* box, const QString& text) {
@@ -65,21 +60,7 @@ bool pressBoxButton(QMessageBox* box, const QString& text) {
     return false;
 }
 
-// The step that answers the save dialog with a file.
-std::function<GuiStep()> chooseFile(std::string file) {
-    return [file] {
-        auto* dialog = shownTopLevel<QFileDialog>();
-        if (!dialog) return GuiStep::Wait;
-        // The name typed into the dialog's folder, as the user does it.
-        const QFileInfo info(QString::fromStdString(file));
-        dialog->setDirectory(info.absolutePath());
-        dialog->selectFile(info.fileName());
-        if (auto* name = dialog->findChild<QLineEdit*>()) name->setText(info.fileName());
-        static_cast<QDialog*>(dialog)->accept();  // as "Save" or "Open" does
-        // A dialog still reading its folder may not take the name yet: then once more.
-        return dialog->isVisible() ? GuiStep::Wait : GuiStep::Done;
-    };
-}
+using voq::test::chooseFile;
 
 // The step that waits for a box whose text holds `part` and presses `button`, grabbing the
 // screen first when `shot` is given.
@@ -196,41 +177,20 @@ void schedule(rt::qt::QtDisplay& display, std::string folder) {
              rt::post(rt::Event::CloseWindow, 0, windowOf("BrowseSQLScript"));
              return GuiStep::Done;
          },
-         [] {
-             if (windowOf("BrowseSQLScript")) return GuiStep::Wait;
-             rt::post(rt::Event::CloseWindow, 0, windowOf("Main"));
-             return GuiStep::Done;
-         }},
+         [] { return voq::test::closeFrameAfter("BrowseSQLScript"); }},
         std::chrono::milliseconds(1000), std::chrono::seconds(180), "print GUI check: a window did not show");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The file dialogs keep their last folder in Qt's settings: those of this check stay in its
-    // output folder, so that the folder chosen here is no other program's start.
-    if (argc >= 2) {
-        const auto config = std::filesystem::absolute(argv[1]) / "config";
-        std::filesystem::create_directories(config);
-        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    }
-    return voq::test::runDemoGuiCheck(
-        argc, argv, 10,
+    return voq::test::runDemoFrameGuiCheck(
+        argc, argv,
         [] {
             rt::qt::installReportPrinter();
             installReportPreview();
-            FrameHooks hooks;
-            hooks.login = [](rt::String<30>& id) {
-                id = "DEMO";
-                return rt::Byte{1};
-            };
-            setFrameHooks(hooks);
             registerFrameProcedure("BrowseCubeKopf", [](const std::string&) { BrowseCubeKopf(); });
             registerFrameProcedure("BrowseSQLScript", [](const std::string&) { BrowseSQLScript(); });
-            setMainProcedure(Main);
-            ProgramModuleInit();
-            ProgramMain();
-            ProgramModuleCleanUp();
         },
         schedule, "print-work");
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 
+#include "pivot/pivot_items.h"
 #include "tests/pivot/pivot_fixture.h"
 
 using namespace pivottest;
@@ -210,5 +211,61 @@ TEST_P(PivotEngine, NoGroupingCollapseAndFiltersKeepTheTotals) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PivotEngine, ::testing::Values("sqlite", "pg"));
+
+// The items of a numeric field: sorted, NULL first as its own item, -0 and 0 one item; whole
+// numbers in a narrow range and other numbers alike, over one thread and several.
+TEST(NumericItems, SortedDistinctWithNullFirstWhateverTheValues) {
+    const double n = pivot::kNull;
+    struct Case {
+        const char* what;
+        std::vector<double> values;
+    };
+    const Case cases[] = {
+        {"whole, narrow", {2025, 2024, n, 2026, 2024, -0.0, 0, -3}},
+        {"fractions", {1.5, -2.25, n, 1.5, 0.0, -0.0}},
+        {"whole, wide", {1e12, -1e12, 7, n, 7}},
+        {"beyond exact whole numbers", {1e300, 3, -1e300}},
+        {"all NULL", {n, n}},
+        {"none", {}},
+    };
+    for (const Case& k : cases) {
+        for (unsigned threads : {1u, 3u}) {
+            SCOPED_TRACE(std::string(k.what) + ", threads " + std::to_string(threads));
+            // Many rows, so that several threads share them.
+            std::vector<double> rows;
+            for (int copy = 0; copy < 50; ++copy) rows.insert(rows.end(), k.values.begin(), k.values.end());
+            pivot::Parallel par;
+            par.threads = threads;
+            par.minRowsPerThread = 1;
+            pivot::FieldDef f;
+            auto d = pivot::numericDimension(rows.data(), rows.size(), f, par);
+            std::vector<double> distinct;
+            bool hasNull = false;
+            for (double x : rows) {
+                if (pivot::isNull(x))
+                    hasNull = true;
+                else
+                    distinct.push_back(x == 0 ? 0 : x);
+            }
+            std::sort(distinct.begin(), distinct.end());
+            distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+            ASSERT_EQ(d->items.size(), distinct.size() + (hasNull ? 1 : 0));
+            if (hasNull) EXPECT_TRUE(d->items[0].null);
+            for (size_t i = 0; i < distinct.size(); ++i) {
+                const pivot::Item& item = d->items[i + (hasNull ? 1 : 0)];
+                EXPECT_EQ(item.number, distinct[i]);
+                EXPECT_EQ(item.text, pivot::itemText(distinct[i], f));
+            }
+            ASSERT_EQ(d->rowItem.size(), rows.size());
+            for (size_t r = 0; r < rows.size(); ++r) {
+                const pivot::Item& item = d->items[d->rowItem[r]];
+                if (pivot::isNull(rows[r]))
+                    EXPECT_TRUE(item.null) << r;
+                else
+                    EXPECT_EQ(item.number, rows[r]) << r;
+            }
+        }
+    }
+}
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <algorithm>
+#include <utility>
 
 #include "runtime/qt/controls/control_kind.h"
 #include "runtime/text/picture.h"
@@ -46,7 +47,16 @@ void createEntry(Core& core, QtWindow& w, QtControl& c, QWidget* parent) {
     c.widget = edit;
     core.makeFocusable(c, edit);
     connectTextSelection(core, w, c);
+    // Return accepts the text as it stands; leaving the field accepts it unless the leave (or a
+    // button, menu or page turn before it) has handed it over already.
+    core.onInput(w, c, edit, &QLineEdit::returnPressed, [](Core& core, QtWindow& win, QtControl& ctl) {
+        if (auto* e = qobject_cast<QLineEdit*>(ctl.widget); e && !e->isReadOnly()) {
+            core.sendValue(win, ctl, Event::Accepted, e->text().toStdString());
+            ctl.flushedOnLeave = true;  // the editingFinished that follows
+        }
+    });
     core.onInput(w, c, edit, &QLineEdit::editingFinished, [](Core& core, QtWindow& win, QtControl& ctl) {
+        if (std::exchange(ctl.flushedOnLeave, false)) return;
         if (auto* e = qobject_cast<QLineEdit*>(ctl.widget); e && !e->isReadOnly())
             core.sendValue(win, ctl, Event::Accepted, e->text().toStdString());
     });

@@ -1,11 +1,13 @@
 #include "tests/core/common/common_test_util.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "runtime/classlib/request.h"
 #include "runtime/classlib/toolbar.h"
 #include "runtime/data/dictionary.h"
 #include "runtime/ui/window.h"
+#include "tests/support/command_output.h"
 
 using namespace commontest;
 using namespace example;
@@ -141,6 +143,40 @@ TEST_F(WindowTest, ChangeStoresOnOkAndCancelPutsTheRecordBack) {
     EXPECT_EQ(response, resp::Cancelled);
     EXPECT_TRUE(restored);
     EXPECT_EQ(nameOf(3), "GNSpalte");
+}
+
+// Another station: this test program started again, renaming record 3 in the file it is given.
+TEST(OtherStation, RenamesRecordThree) {
+    const char* file = std::getenv("VOQ_OTHER_STATION_FILE");
+    if (!file) GTEST_SKIP() << "started by the two-station tests";
+    setTableFile(file);
+    ensureTable();
+    auto& fm = *rt::fileManager("Werte");
+    ASSERT_EQ(fm.open(), 0);
+    GNE.ID = 3;
+    ASSERT_EQ(fm.fetch("KeyID"), 0);
+    GNE.Bezeichnung = "Andere Station";
+    ASSERT_EQ(fm.update(), 0);
+    fm.close();
+}
+
+TEST_F(WindowTest, ChangeOfARecordAnotherStationChangedMeanwhileIsReportedNotStored) {
+    int t = start(req::Change, formOn(3));
+    auto w = user.waitWindow("EditWerte");
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string other = voq::test::commandOutput("VOQ_OTHER_STATION_FILE='" + dir.file("WERTE.TPS") + "' '" +
+                                                       self + "' --gtest_filter=OtherStation.* 2>&1");
+    ASSERT_NE(other.find("[  PASSED  ] 1 test"), std::string::npos) << other;
+    user.setValue(w, NAME_ENTRY, "Meins");
+    user.queueMessageBoxAnswer(rt::button::Ok);
+    user.press(w, OK);
+    const auto box = user.lastMessageBox();
+    EXPECT_NE(box.text.find("wurde inzwischen an einer anderen Station geändert"), std::string::npos) << box.text;
+    EXPECT_TRUE(user.isOpen(w));
+    user.press(w, CANCEL);
+    user.waitThreadEnd(t);
+    EXPECT_EQ(response, resp::Cancelled);
+    EXPECT_EQ(nameOf(3), "Andere Station");
 }
 
 TEST_F(WindowTest, EscCancelsAFormAndClosesAList) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -132,7 +133,7 @@ TEST_F(Statements, SqliteLosesTheSchemaAndCreatesWithAPrimaryKeyColumn) {
         "alter table VOQCUBEGRUPPE add BESCHREIBUNG VARCHAR(100)",
         "alter table VOQCUBEGRUPPE add ACTIV TINYINT",
         "DROP INDEX IF EXISTS K_CUBGNAME",
-        "create unique index K_CUBGNAME on VOQCUBEGRUPPE (GRUPPENNAME)",
+        "create unique index K_CUBGNAME on VOQCUBEGRUPPE (GRUPPENNAME) WHERE (RTRIM(GRUPPENNAME) <> '')",
     };
     EXPECT_EQ(sent, expected);
     EXPECT_EQ(Access.VOQCubeGruppe->name(), "VOQCUBEGRUPPE");  // kept for the thread
@@ -152,7 +153,7 @@ TEST_F(Statements, PostgresGetsItsOwnTypesAndKeys) {
         "ALTER TABLE dbo.VOQCUBEGRUPPE DROP CONSTRAINT IF EXISTS PK_CUBGID",
         "DROP INDEX IF EXISTS dbo.K_CUBGNAME",
         "ALTER TABLE dbo.VOQCUBEGRUPPE ADD CONSTRAINT PK_CUBGID PRIMARY KEY (ID)",
-        "create unique index K_CUBGNAME on dbo.VOQCUBEGRUPPE (GRUPPENNAME)",
+        "create unique index K_CUBGNAME on dbo.VOQCUBEGRUPPE (GRUPPENNAME) WHERE (RTRIM(GRUPPENNAME) <> '')",
     };
     EXPECT_EQ(sent, expected);
     sent.clear();
@@ -338,7 +339,8 @@ TEST_F(Runs, OnSqliteTheFirstStartCreatesTheTablesAndTheSecondChangesNothing) {
     EXPECT_EQ(sqliteTables(db), tables);
     std::string text = log();
     EXPECT_EQ(text.rfind("VOQCubeKopf aktualisiert am 08.12.2026, 14:05\r\n", 0), 0u) << text;
-    EXPECT_NE(text.find("create unique index K_CUBKNAME on VOQCUBEKOPF (CUBENAME)\r\n"), std::string::npos);
+    EXPECT_NE(text.find("create unique index K_CUBKNAME on VOQCUBEKOPF (CUBENAME) WHERE (RTRIM(CUBENAME) <> '')\r\n"),
+              std::string::npos);
     // New tables have no index to drop: nothing is sent that must fail.
     EXPECT_EQ(text.find("DROP INDEX"), std::string::npos);
     EXPECT_TRUE(first.run.failures.empty());
@@ -478,7 +480,8 @@ TEST_F(Runs, ARefusedStatementIsShownWithItsReason) {
         for (auto& row : user_.rows(w, 8)) shown.push_back(row.cells.at(0).text);
         user_.closeWindow(w);
     });
-    const std::string refused = "create unique index K_CUBGNAME on dbo.VOQCUBEGRUPPE (GRUPPENNAME)";
+    const std::string refused =
+        "create unique index K_CUBGNAME on dbo.VOQCUBEGRUPPE (GRUPPENNAME) WHERE (RTRIM(GRUPPENNAME) <> '')";
     ASSERT_EQ(r.run.failures.size(), 1u);
     EXPECT_EQ(r.run.failures[0].statement, refused);
     EXPECT_NE(r.run.failures[0].error.find("k_cubgname"), std::string::npos) << r.run.failures[0].error;
@@ -517,10 +520,8 @@ TEST_F(Runs, AServerLostInTheMiddleEndsTheRunAndTheNextMakesTheMissingKeys) {
     const auto box = user_.lastMessageBox();
     EXPECT_EQ(box.title, "");
     EXPECT_NE(box.text.find("\r\n\r\n"), std::string::npos) << box.text;
-    const std::string refused = "create unique index K_CUBKNAME on dbo.VOQCUBEKOPF (CUBENAME)";
-    EXPECT_EQ(std::count_if(cut.run.failures.begin(), cut.run.failures.end(),
-                            [&](const auto& f) { return f.statement != refused; }),
-              0);
+    // The statement the server went away in is no refusal.
+    EXPECT_TRUE(cut.run.failures.empty());
     EXPECT_EQ(cut.run.statements.end(),
               std::find_if(cut.run.statements.begin(), cut.run.statements.end(),
                            [](const std::string& s) { return s.find("VOQCUBEDETAIL") != s.npos; }));
@@ -536,11 +537,83 @@ TEST_F(Runs, AServerLostInTheMiddleEndsTheRunAndTheNextMakesTheMissingKeys) {
     const Lines made = firstColumn(cs, indexes);
     for (const char* key : {"pk_cubkid", "k_cubkname", "k_cubkid_cubg", "k_cubdidcubkposnr", "k_cubgname"})
         EXPECT_NE(std::find(made.begin(), made.end(), key), made.end()) << key;
-    EXPECT_NE(std::find(next.run.statements.begin(), next.run.statements.end(), refused), next.run.statements.end());
+    const std::string cutShort = "create unique index K_CUBKNAME on dbo.VOQCUBEKOPF (CUBENAME)";
+    EXPECT_NE(std::find_if(next.run.statements.begin(), next.run.statements.end(),
+                           [&](const std::string& s) { return s.rfind(cutShort, 0) == 0; }),
+              next.run.statements.end());
     // Everything in place: the third run sends nothing.
     Result third = runSync();
     EXPECT_TRUE(third.run.statements.empty());
     EXPECT_EQ(firstColumn(cs, indexes), made);
+}
+
+// New cube headers and groups are stored at once with empty names: their name keys leave empty
+// names out, so that stations adding at the same time never refuse each other. A database made
+// by an earlier version, with plain unique indexes there, gets them corrected by the next run.
+TEST_F(Runs, NameKeysLeaveOutEmptyNamesAndOldIndexesAreCorrected) {
+    voq::test::PgDatabase pg(false);
+    struct Engine {
+        std::string name, connect, schema;
+    };
+    std::vector<Engine> engines{{"SQLite", voq::test::sqliteConnectString(dir_.file("client.db")), ""}};
+    if (!pg.connectString().empty())
+        engines.push_back({"PostgreSQL", pg.connectString(), "dbo."});
+    else if (voq::test::pgRequired())
+        ADD_FAILURE() << "PostgreSQL test cluster not reachable";
+    for (const auto& e : engines) {
+        SCOPED_TRACE(e.name);
+        GLO.ConnectString = e.connect;
+        GLO.Database = e.name == "SQLite" ? "client" : pg.name();
+        EXPECT_TRUE(runSync().run.failures.empty());
+        // As an earlier version left them.
+        for (const std::string& sql : {"DROP INDEX " + e.schema + "K_CUBKNAME", "DROP INDEX " + e.schema + "K_CUBGNAME",
+                                       "CREATE UNIQUE INDEX K_CUBKNAME ON " + e.schema + "VOQCUBEKOPF (CUBENAME)",
+                                       "CREATE UNIQUE INDEX K_CUBGNAME ON " + e.schema + "VOQCUBEGRUPPE (GRUPPENNAME)"})
+            ASSERT_EQ(voq::test::execSql(e.connect, sql), "") << sql;
+        const std::string twoNew = "INSERT INTO " + e.schema + "VOQCUBEKOPF (ID, CUBENAME) VALUES (1, ''), (2, '')";
+        ASSERT_NE(voq::test::execSql(e.connect, twoNew), "");
+
+        Result r = runSync();
+        EXPECT_TRUE(r.run.failures.empty());
+        EXPECT_TRUE(r.run.logged.empty());  // the tables themselves were complete
+        EXPECT_EQ(voq::test::execSql(e.connect, twoNew), "");
+        EXPECT_EQ(
+            voq::test::execSql(e.connect, "INSERT INTO " + e.schema +
+                                              "VOQCUBEGRUPPE (ID, GRUPPENNAME) VALUES (1, ''), (2, NULL), (3, ' ')"),
+            "");
+        // Names given are still unique.
+        EXPECT_NE(voq::test::execSql(e.connect, "INSERT INTO " + e.schema +
+                                                    "VOQCUBEKOPF (ID, CUBENAME) VALUES (3, 'Umsatz'), (4, 'Umsatz')"),
+                  "");
+        // Corrected once: the run after that sends nothing.
+        EXPECT_TRUE(runSync().run.statements.empty());
+
+        // Two users start a new cube at the same time: both get their record.
+        int rcFirst = -1, rcSecond = -1;
+        auto newCube = [](std::string name, int& rc, std::function<void()> whilePrimed) {
+            return rt::startThread([name, &rc, whilePrimed] {
+                InitDictionary();
+                rc = Relate.VOQCubeKopf->primeRecord();
+                whilePrimed();
+                if (rc == 0) {
+                    CUBK.CubeName = name;
+                    rc = Access.VOQCubeKopf->insert();
+                }
+                Relate.VOQCubeKopf->close();
+                KillDictionary();
+            });
+        };
+        int first = newCube("Erster", rcFirst, [&] {
+            int second = newCube("Zweiter", rcSecond, [] {});
+            rt::waitThread(second);
+        });
+        rt::waitThread(first);
+        EXPECT_EQ(rcFirst, 0);
+        EXPECT_EQ(rcSecond, 0);
+        EXPECT_EQ(firstValue(e.connect, "SELECT COUNT(*) FROM " + e.schema +
+                                            "VOQCUBEKOPF WHERE CUBENAME IN ('Erster', 'Zweiter')"),
+                  "2");
+    }
 }
 
 }  // namespace

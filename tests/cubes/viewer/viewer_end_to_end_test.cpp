@@ -1,11 +1,15 @@
 // A cube of the demo's shape opened in the viewer with the real pivot control, which reads the
 // client database through the data engine: on SQLite and on PostgreSQL.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "core/dictionary/dictionary.h"
 #include "core/dictionary/globals.h"
@@ -222,5 +226,96 @@ TEST_F(ViewerLayout, TheSavedLayoutOfACubeIsAppliedWhenItOpensAgain) {
     EXPECT_EQ(user_.statusText(w_, 1), "Layout nicht gesichert");
     close();
 }
+
+// A load that would not end by itself: the user stops it in its progress window, by Esc or by
+// the close box. The viewer says so and works on empty; nothing of the load is left running.
+class ViewerStoppedLoad : public coretest::WorkingFolderTest,
+                          public ::testing::WithParamInterface<std::pair<const char*, const char*>> {
+protected:
+    void TearDown() override {
+        display_.shutdown();
+        WorkingFolderTest::TearDown();
+    }
+    static size_t threads() {
+        return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                    std::filesystem::directory_iterator()));
+    }
+    rt::HeadlessDisplay display_;
+    rt::TestDriver user_{display_};
+};
+
+TEST_P(ViewerStoppedLoad, TheViewerSaysSoAndWorksOnEmpty) {
+    const auto [engine, way] = GetParam();
+    std::unique_ptr<voq::test::PgDatabase> pg;
+    std::string connect;
+    if (!coretest::openClientDatabase(engine, file("client.db"), pg, connect)) return;
+    // Five million rows, made one by one as they are fetched: a load of seconds, longer than a stop.
+    ASSERT_EQ(voq::test::execSql(connect,
+                                 "CREATE VIEW vEndlos AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                 "FROM n WHERE i < 5000000) SELECT 'Gruppe ' || (i % 7) AS cGruppe, 2020 + i % 5 "
+                                 "AS nJahr, i * 0.5 AS fUmsatz FROM n"),
+              "");
+    GLO.ConnectString = connect;
+    GLO.ConnectGlobal = 1;
+    long id = 0;
+    viewertest::onProgramThread([&] {
+        StructureRun run;
+        std::string error;
+        ASSERT_TRUE(SynchroniseStructures(run, error)) << error;
+        viewertest::CubeSpec cube;
+        cube.query = "SELECT * FROM vEndlos";
+        cube.tabName = "vEndlos";
+        cube.fields = {{"cGruppe", "Gruppe", "@s30", "0", "2", 1},
+                       {"nJahr", "Jahr", "@n4", "0", "1", 1},
+                       {"fUmsatz", "Umsatz", "@n-14.2", "0", "3", 1}};
+        viewertest::storeCube(cube, id);
+    });
+    pivot::setEngineLibrary(NOVA_ENGINE_PATH);
+    pivot::registerPivotControl();
+
+    const size_t threadsBefore = threads();
+    const int thread = rt::startThread([id] {
+        InitDictionary();
+        AnzeigeCube(id);
+        KillDictionary();
+    });
+    const rt::WindowId progress = user_.waitWindow("Cube wird geladen");
+    user_.queueMessageBoxAnswer(rt::button::Ok);
+    if (std::string(way) == "Esc")
+        user_.escape(progress);
+    else
+        user_.closeWindow(progress);
+
+    const rt::WindowId w = user_.waitWindow("AnzeigeCube");
+    ASSERT_EQ(user_.messageBoxes().size(), 1u);
+    EXPECT_NE(user_.lastMessageBox().text.find("abgebrochen"), std::string::npos) << user_.lastMessageBox().text;
+    auto control = std::dynamic_pointer_cast<pivot::PivotControl>(user_.control(w, anzeige::Pivot).object);
+    ASSERT_TRUE(control);
+    EXPECT_EQ(control->data()->rowCount(), 0u);
+    // The fields are there to be moved; the viewer answers and closes as ever.
+    control->moveField(1, pivot::RowArea, 1);
+    EXPECT_EQ(control->fields().size(), 3u);
+    user_.press(w, anzeige::Ok);
+    user_.waitThreadEnd(thread);
+
+    EXPECT_LE(threads(), threadsBefore);
+    if (pg) {
+        // The server ends a backend soon after its client left: waited for, not timed.
+        const std::string others =
+            "DO $$ BEGIN IF (SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND pid <> "
+            "pg_backend_pid()) > 0 THEN RAISE EXCEPTION 'Verbindungen offen'; END IF; END $$";
+        std::string left = voq::test::execSql(connect, others);
+        for (int i = 0; i < 500 && !left.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            left = voq::test::execSql(connect, others);
+        }
+        EXPECT_EQ(left, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ViewerStoppedLoad,
+                         ::testing::Values(std::pair{"sqlite", "Esc"}, std::pair{"sqlite", "Schliessfeld"},
+                                           std::pair{"pg", "Esc"}),
+                         [](const auto& info) { return std::string(info.param.first) + "_" + info.param.second; });
 
 }  // namespace

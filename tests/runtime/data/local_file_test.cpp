@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <limits>
 #include <thread>
 
 #include "runtime/data/back_end.h"
@@ -218,6 +219,23 @@ TEST_F(LocalFile, NumberingWithinTheHeader) {
     ASSERT_EQ(addLine(2, "c"), 0);
     EXPECT_EQ(L.PosNr, 1);
     EXPECT_EQ(L.ID, 3);
+}
+
+TEST_F(LocalFile, NumberAtTheTopOfTheFieldIsRefusedAndNothingStored) {
+    ASSERT_EQ(head.open(), 0);
+    H.ID = std::numeric_limits<std::int32_t>::max();
+    H.Code = "top";
+    ASSERT_EQ(head.insertAsIs(), 0);
+    EXPECT_EQ(addHead("next", "next"), 90);
+    EXPECT_EQ(rt::fileErrorText(), "Keine weitere Nummer frei: HEAD:ID hat den höchsten möglichen Wert erreicht");
+    EXPECT_EQ(head.records(), 1);
+    // Numbers below the top are still given (within a header: the line's own LONG).
+    ASSERT_EQ(addLine(7, "a"), 0);
+    L.PosNr = std::numeric_limits<std::int32_t>::max();
+    ASSERT_EQ(line.update(), 0);
+    EXPECT_EQ(addLine(7, "b"), 90);
+    EXPECT_EQ(addLine(8, "c"), 0);
+    EXPECT_EQ(L.PosNr, 1);
 }
 
 TEST_F(LocalFile, DuplicateOnAnotherUniqueKeyIsReportedNotRetried) {

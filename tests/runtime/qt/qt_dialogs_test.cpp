@@ -2,6 +2,12 @@
 // choosers as the user answers them, the clipboard and the mouse pointer.
 #include "tests/runtime/qt/qt_display_fixture.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <QToolButton>
+#include <fstream>
+
 namespace {
 
 using namespace qttest;
@@ -79,6 +85,54 @@ TEST_F(QtDisplayTest, AnOpenOrNewFileDialogTakesANewName) {
     QMetaObject::invokeMethod(dialog, "accept");  // with the dialog's own checks of the name
     ASSERT_TRUE(pumpUntil([&] { return !log.notes().empty(); }));
     EXPECT_EQ(log.notes().back(), "ok " + (folder + "/SQLNEU.TPS").toStdString());
+}
+
+// A file dialog lists a folder by the files' names alone: it opens none of them (opening and
+// closing a table file the program has open would cost it its locks on it).
+TEST_F(QtDisplayTest, AFileDialogOpensNoFileOfTheFolderItShows) {
+    voq::test::TempDir temp;
+    const std::string folder = temp.path().string();
+    for (const char* name : {"DATEN.TPS", "Skript.sql", "Bericht.pdf", "ohne"}) {
+        std::ofstream out(folder + "/" + name, std::ios::binary);
+        out << "SQLite format 3" << std::string(1, '\0') << "etwas Inhalt";
+    }
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_OPEN), 0);
+    Log& log = log_;
+    rt::startThread([&log, folder] {
+        const auto r = rt::openFileDialog("Scriptdatei", folder + "/", "Alle Dateien|*");
+        log.note(r.ok ? "ok" : "cancel");
+    });
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(top); d && d->isVisible()) dialog = d;
+        return dialog != nullptr;
+    }));
+    // Listed, drawn with icons and types in the detail view.
+    auto* view = dialog->findChild<QAbstractItemView*>("listView");
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(pumpUntil([&] { return view->model()->rowCount(view->rootIndex()) == 4; }));
+    auto* details = dialog->findChild<QToolButton*>("detailModeButton");
+    ASSERT_TRUE(details);
+    QTest::mouseClick(details, Qt::LeftButton);
+    for (int i = 0; i < 20; ++i) {
+        dialog->grab();
+        QTest::qWait(25);
+    }
+    std::vector<std::string> opened;
+    alignas(inotify_event) char buf[4096];
+    for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;)
+        for (char* p = buf; p < buf + n;) {
+            auto* ev = reinterpret_cast<inotify_event*>(p);
+            if (ev->len && !(ev->mask & IN_ISDIR)) opened.emplace_back(ev->name);
+            p += sizeof(inotify_event) + ev->len;
+        }
+    ::close(watch);
+    EXPECT_TRUE(opened.empty()) << (opened.empty() ? std::string() : opened.front());
+    dialog->reject();
+    ASSERT_TRUE(pumpUntil([&] { return !log.notes().empty(); }));
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <thread>
 
 #include "core/security/security.h"
+#include "runtime/data/sql_store.h"
 #include "runtime/os/process.h"
 #include "tests/core/security/security_fixture.h"
 
@@ -179,6 +182,49 @@ TEST_F(VoqSecure, StartedAsTheFrameStartsIt) {
     auto p = rt::startProcess("VOQSECURE.EXE", {"\\U=ADMIN"}, true);
     EXPECT_TRUE(p.started);
     EXPECT_EQ(p.exitCode, 0);
+}
+
+// A station keeps the security file open all day while another of its threads opens and closes
+// the same file and the administration adds users in processes of its own: whatever anyone
+// committed is there at the end, and the file is sound.
+TEST_F(VoqSecure, StationsBesideEachOtherLoseNoRecord) {
+    constexpr int kRounds = 20;
+    ASSERT_EQ(OpenSecurityFile(UserListFile()), 0);
+    std::vector<std::string> committed;
+    auto addHere = [&](const std::string& id) {
+        USER = user(id, "pw");
+        ASSERT_EQ(UserListFile().insertAsIs(), 0) << id << ": " << rt::errorText() << " " << rt::fileErrorText();
+        committed.push_back(id);
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string n = std::to_string(round);
+        addHere("A" + n);
+        std::thread([] {
+            rt::StoreError e;
+            auto store = rt::openLocalStore("SECURITY.TPS", false, false, e);
+            EXPECT_TRUE(store) << e.text;
+            std::ifstream peek("SECURITY.TPS", std::ios::binary);
+            char header[16];
+            peek.read(header, sizeof header);
+        }).join();
+        auto r = voqsecure({"ADDUSER", "B" + n, "PASSWORD=x"});
+        ASSERT_EQ(r.code, 0) << r.output;
+        committed.push_back("B" + n);
+        addHere("C" + n);
+    }
+    UserListFile().close();
+
+    const auto listed = voqsecure({"LISTUSERS"}).output;
+    for (const auto& id : committed)
+        EXPECT_TRUE(listed.rfind(id + "\t", 0) == 0 || listed.find("\n" + id + "\t") != std::string::npos) << id;
+    rt::StoreError e;
+    auto store = rt::openLocalStore("SECURITY.TPS", false, true, e);
+    ASSERT_TRUE(store) << e.text;
+    auto check = store->prepare("PRAGMA integrity_check", e);
+    ASSERT_TRUE(check && check->execute(e) && check->fetch(e)) << e.text;
+    std::string verdict;
+    check->columnText(0, verdict);
+    EXPECT_EQ(verdict, "ok");
 }
 
 }  // namespace
