@@ -504,9 +504,9 @@ bool SynchroniseStructures(StructureRun& run, std::string& error) {
         if (skip.count(label)) {
             sync.correctOptionalKeys(*fm);
             sync.addMissingKeys(*fm);
-        }
-        else
+        } else {
             sync.handleTable(*fm);
+        }
     }
     run.structures = sync.structures();
     if (lostError.empty()) run.widened = WidenConnectColumn(&run.widening);
