@@ -436,8 +436,11 @@ void Viewer::excel() {
                     &exported);
     pivot().setReportErrors(false);
     if (w_[StartExcel].value() != "1") return;
-    // A failed export left an earlier file as it was: that one is not opened as if it were new.
-    if (exported && rt::fileExists(file))
+    const bool there = rt::fileExists(file);
+    // A failed export was told and left an earlier file as it was: that one is not opened as if
+    // it were new.
+    if (!exported && there) return;
+    if (there)
         RunShellExecute(static_cast<long>(w_.id()), file);
     else
         rt::message("Datei " + file + " wurde nicht angelegt", "Dateifehler", rt::MessageIcon::Information);
