@@ -27,6 +27,7 @@
 #include "demo/demo_folder.h"
 #include "queries/exports/query_exports.h"
 #include "queries/runner/query_runner.h"
+#include "runtime/data/streaming_connect.h"
 #include "runtime/os/files.h"
 #include "runtime/os/process.h"
 #include "runtime/text/strings.h"
@@ -186,10 +187,12 @@ int main(int argc, char** argv) {
     long plainRows = 0;
     const std::string plainFile = folder + "/plain.csv";
     double plain = 1e9, fill = 1e9, exported = 1e9, plainMb = 1e9, runnerMb = 1e9, streamFirst = 1e9, firstRows = 1e9;
-    double keptMb = 0;
+    double keptMb = 0, plainStreaming = 1e9;
     const double startMb = statusMb("VmRSS");
     for (int round = 0; round < kRounds; ++round) {
         streamFirst = std::min(streamFirst, firstRowStreaming(GLO.ConnectString.get().str(), statement));
+        plainStreaming = std::min(plainStreaming, plainLoop(rt::streamingConnect(GLO.ConnectString.get().str()),
+                                                            statement, fields, plainFile, plainRows));
         double base = startPeak();
         plain = std::min(plain, plainLoop(GLO.ConnectString.get().str(), statement, fields, plainFile, plainRows));
         plainMb = std::min(plainMb, statusMb("VmHWM") - base);
@@ -203,10 +206,18 @@ int main(int argc, char** argv) {
                 RunQuery(id);
                 KillDictionary();
             });
+            // The first rows in the window's list, while the runner reads on.
+            display.waitForWindow(
+                [](const rt::HeadlessDisplay::Shown& s) {
+                    if (s.window.procedure != "RunQuery") return false;
+                    for (const rt::ControlState& c : s.controls)
+                        if (c.id == RUNQUERY_LIST && c.virtualRows && c.virtualRows->rowCount() > 0) return true;
+                    return false;
+                },
+                std::chrono::minutes(5));
+            firstRows = std::min(firstRows, seconds(start));
             auto w = user.waitWindow("RunQuery");
             const double filled = seconds(start);
-            // The window shows once the first rows are in its list.
-            firstRows = std::min(firstRows, filled);
             auto exportStart = Clock::now();
             user.queuePopupAnswer(2);
             user.key(w, RUNQUERY_LIST, rt::keys::MouseRight, 1, 1);
@@ -242,6 +253,11 @@ int main(int argc, char** argv) {
     met &= bench::atMost(fmt::format("query runner list and CSV export, {} rows: memory", plainRows),
                          fmt::format("plain ODBC loop {:.0f} MB", plainMb), fmt::format("{:.0f} MB", runnerMb),
                          runnerMb / plainMb, 1.2);
+    // The runner reads over a streaming statement: the same loop over one, for comparison.
+    bench::info(
+        fmt::format("query runner list and CSV export, {} rows, against a plain loop over a streaming statement",
+                    plainRows),
+        fmt::format("{:.3f} s against {:.3f} s: {:.2f}x", runner, plainStreaming, runner / plainStreaming));
     met &= bench::atMost(fmt::format("query runner, {} rows: first rows in the list (s)", plainRows),
                          fmt::format("plain streaming loop {:.3f} s", streamFirst), fmt::format("{:.3f} s", firstRows),
                          firstRows, 0.2, "s");

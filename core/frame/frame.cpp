@@ -270,6 +270,9 @@ void saveFrameState(const rt::Window& f) {
     const auto& p = f.props();
     ini.update("Main", "Maximize", p.maximized ? "Yes" : "No");
     ini.update("Main", "Minimize", p.minimized ? "Yes" : "No");
+    // A frame that was never shown (a cube from the command line) has no size to keep: the
+    // place of the last one that was stays.
+    if (p.width <= 0 || p.height <= 0) return;
     ini.update("Main", "XPos", static_cast<long long>(p.x));
     ini.update("Main", "YPos", static_cast<long long>(p.y));
     ini.update("Main", "Width", static_cast<long long>(p.width));

@@ -114,7 +114,7 @@ private:
     bool buttonOrItem(int c, Event event);
     void zoomPopup();
     void zoomItem(int c);
-    bool slotClicked(int c);
+    bool slotClicked(int c, bool accepted);
     void slotEntered(int c);
     std::int32_t finish();
 
@@ -466,11 +466,14 @@ bool Preview::controlEvent(const rt::EventInfo& e) {
         zoom_ = Zoom::Whole;
         return true;
     }
-    if (c == MARK_BOX && isLeftClick(e)) {
-        toggle(current_);
-        return true;
+    // A mark toggles on the click of its area alone: the same click also arrives as the window's
+    // alerted button and, where the area reports at once, as its going down.
+    if (c == MARK_BOX) {
+        if (e.event == Event::Accepted) toggle(current_);
+        return e.event == Event::Accepted;
     }
-    if (c >= FIRST_SLOT && c < FIRST_SLOT + 4 * slots_ && isLeftClick(e)) return slotClicked(c);
+    if (c >= FIRST_SLOT && c < FIRST_SLOT + 4 * slots_ && isLeftClick(e))
+        return slotClicked(c, e.event == Event::Accepted);
     return buttonOrItem(c, e.event);
 }
 
@@ -536,7 +539,7 @@ void Preview::zoomItem(int c) {
 }
 
 // A page of the grid: its picture shows it alone, its area marks or unmarks it.
-bool Preview::slotClicked(int c) {
+bool Preview::slotClicked(int c, bool accepted) {
     int k = (c - FIRST_SLOT) / 4 + 1;
     int page = current_ + k - 1;
     if (c == slotPicture(k)) {
@@ -545,6 +548,7 @@ bool Preview::slotClicked(int c) {
         return true;
     }
     if (c == slotArea(k)) {
+        if (!accepted) return false;
         toggle(page);
         return true;
     }

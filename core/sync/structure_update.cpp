@@ -195,8 +195,8 @@ std::string SchemaSync::columnName(const rt::FieldDesc& f) const {
     return rt::upper(name);
 }
 
-// The table's name on its back end (which it decides).
-std::string SchemaSync::tableName(rt::FileManager& table) {
+// The table's name on its back end (which it decides); `keep` renames the manager to it.
+std::string SchemaSync::tableName(rt::FileManager& table, bool keep) {
     const std::string connect = table.connectString();
     std::string name = table.name();
     const std::string up = rt::upper(connect);
@@ -205,7 +205,7 @@ std::string SchemaSync::tableName(rt::FileManager& table) {
         schemaPrefix_ = "dbo.";
     if ((backEnd_ == "SQLITE" || backEnd_ == "FIREBIRD") && contains(name, ".")) {
         name = name.substr(std::min<std::size_t>(4, name.size()));
-        table.setName(name);
+        if (keep) table.setName(name);
     }
     return name;
 }
@@ -213,7 +213,7 @@ std::string SchemaSync::tableName(rt::FileManager& table) {
 void SchemaSync::handleTable(rt::FileManager& table) {
     const rt::TableDef& def = table.def();
     if (def.store != rt::StoreKind::Server) return;  // a local file is no SQL table
-    const std::string name = tableName(table);
+    const std::string name = tableName(table, true);
     columns(table, name);
     dropIndexes(def, name);
     keys(def, name);
@@ -222,7 +222,7 @@ void SchemaSync::handleTable(rt::FileManager& table) {
 void SchemaSync::correctOptionalKeys(rt::FileManager& table) {
     const rt::TableDef& def = table.def();
     if (def.store != rt::StoreKind::Server || !lookup_) return;
-    const std::string name = tableName(table);
+    const std::string name = tableName(table, false);
     const bool postgres = backEnd_ == "POSTGRESQL";
     if (!postgres && backEnd_ != "SQLITE") return;
     const auto dot = name.find('.');
@@ -255,7 +255,7 @@ void SchemaSync::correctOptionalKeys(rt::FileManager& table) {
 void SchemaSync::addMissingKeys(rt::FileManager& table) {
     const rt::TableDef& def = table.def();
     if (def.store != rt::StoreKind::Server || !lookup_) return;
-    const std::string name = tableName(table);
+    const std::string name = tableName(table, false);
     // Access and Firebird have no catalogue query here: their keys are made with their tables.
     if (backEnd_ == "ACCESS" || backEnd_ == "FIREBIRD") return;
     for (const auto& key : def.keys) {

@@ -78,7 +78,7 @@ private:
     void keys(const rt::TableDef& def, const std::string& name);
     std::string keyStatement(const rt::TableDef& def, const rt::KeyDef& key, const std::string& name) const;
     bool leavesOutEmpty(const rt::KeyDef& key) const;
-    std::string tableName(rt::FileManager& table);
+    std::string tableName(rt::FileManager& table, bool keep);
     // A query that finds a row when the key's index is there.
     std::string keyLookup(const rt::KeyDef& key, const std::string& name) const;
     std::string columnName(const rt::FieldDesc& field) const;

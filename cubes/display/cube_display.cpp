@@ -28,7 +28,13 @@ void BrowseCubeAnzeige() {
     w.add(TabId, rt::ControlKind::Tab, Sheet).setText("ID");
     w.add(PromptName, rt::ControlKind::Prompt, TabName).setText("&CubeName").setPosition(10, 22, 40, 10);
     w.add(EntryName, rt::ControlKind::Entry, TabName).setPicture("@s100").setPosition(54, 22, 120, 10);
-    w.add(Filter, rt::ControlKind::Button, TabName).setIcon("qkqbe.ico").setTip("Filter").setPosition(178, 20, 16, 14);
+    // Enter in the name entry applies the filter as the button beside it does.
+    w.add(Filter, rt::ControlKind::Button, TabName)
+        .setIcon("qkqbe.ico")
+        .setTip("Filter")
+        .setPosition(178, 20, 16, 14)
+        .edit()
+        .defaultButton = true;
     w.add(List, rt::ControlKind::List, Sheet).setPosition(8, 38, 341, 122);
     w.add(Show, rt::ControlKind::Button).setText("Anzeige").setPosition(250, 170, 50, 14);
     w.add(Close, rt::ControlKind::Button).setText("Close").setPosition(304, 170, 49, 14);

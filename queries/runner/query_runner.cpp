@@ -1,6 +1,7 @@
 #include "queries/runner/query_runner.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "queries/results/result_queues.h"
 #include "runtime/classlib/popup_menu.h"
 #include "runtime/classlib/window_controller.h"
+#include "runtime/data/streaming_connect.h"
 #include "runtime/data/view_manager.h"
 #include "runtime/os/process.h"
 #include "runtime/text/decimal.h"
@@ -148,6 +150,7 @@ private:
     std::string description_;
     bool cubeFound_ = false;
     std::string emptyReason_;  // why the statement came out empty
+    std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 void QueryRunner::buildFieldQueue() {
@@ -311,10 +314,22 @@ void QueryRunner::listColumns() {
 
 void QueryRunner::publishRows() {
     // The display reads the rows it shows from a snapshot of the queue while this thread goes on.
-    auto snapshot = rows_.snapshot();
+    // It may let go of them after the window closed, the last holder of the result: their memory
+    // goes back to the system then.
+    struct Held {
+        decltype(rows_.snapshot()) rows;
+        std::shared_ptr<const std::atomic<bool>> closed;
+        ~Held() {
+            rows.reset();
+            if (*closed) rt::releaseFreedMemory();
+        }
+    };
+    auto held = std::make_shared<const Held>(Held{rows_.snapshot(), closed_});
+    const auto& snapshot = held->rows;
     const int shown = NUMBEROFCOLUMNSDISPLAYEDINQ;
     window_[RUNQUERY_LIST].setVirtualRows(
-        rt::makeVirtualRows(snapshot->records(), [snapshot, shown](std::size_t first, std::size_t count) {
+        rt::makeVirtualRows(snapshot->records(), [held, shown](std::size_t first, std::size_t count) {
+            const auto& snapshot = held->rows;
             std::vector<rt::ListRow> out;
             for (std::size_t i = first; i < first + count && i < snapshot->records(); ++i) {
                 rt::ListRow r;
@@ -441,6 +456,12 @@ void QueryRunner::run() {
     window_.alert(rt::keys::MouseRight);
     window_.alert(rt::keys::Apps);
 
+    // The statement's rows come over a connection of their own that streams them: the first
+    // ones show while the driver still reads the rest. The table is the runner's own meanwhile.
+    struct StreamingRows {
+        StreamingRows() { Access.SQLFile->setConnectString(rt::streamingConnect(Access.SQLFile->connectString())); }
+        ~StreamingRows() { Access.SQLFile->setConnectString({}); }
+    } streaming;
     rt::WindowController wc(window_, "RunQuery");
     CommonWindow common(wc);
     wc.addCloseButton(RUNQUERY_CLOSE, rt::response::Completed);
@@ -487,6 +508,7 @@ void QueryRunner::run() {
         if (view_) view_->close();
     };
     wc.run();
+    *closed_ = true;
 }
 
 }  // namespace

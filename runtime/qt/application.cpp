@@ -59,6 +59,9 @@ void setUpApplication(QApplication& app) {
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
     QApplication::setFont(defaultWindowFont());
     QApplication::setApplicationName(QStringLiteral("VOQKivorant"));
+    // The program ends when its main procedure returns, never because no window is left on the
+    // screen for a moment (the box before the first window, the time between two windows).
+    QApplication::setQuitOnLastWindowClosed(false);
     setUpIconTheme();
     // The application icon of every window that has none of its own.
     QApplication::setWindowIcon(iconFor(QStringLiteral("WWS.ICO")));

@@ -106,6 +106,16 @@ void placeBox(QWidget& box, QWidget* centreOn) {
     }
 }
 
+// Esc answers a box of its own buttons as its cancelling one does: "Abbrechen", else "Nein",
+// else the last button.
+QPushButton* cancelOf(const std::vector<QPushButton*>& buttons) {
+    for (const QStringList& names : {QStringList{QStringLiteral("abbrechen"), QStringLiteral("cancel")},
+                                     QStringList{QStringLiteral("nein"), QStringLiteral("no")}})
+        for (QPushButton* b : buttons)
+            if (names.contains(b->text().remove(QLatin1Char('&')).trimmed().toLower())) return b;
+    return buttons.empty() ? nullptr : buttons.back();
+}
+
 }  // namespace
 
 void showMessageBox(QWidget* parent, const MessageBoxRequest& request, std::function<void(int)> answer,
@@ -130,14 +140,16 @@ void showMessageBox(QWidget* parent, const MessageBoxRequest& request, std::func
     }
     auto results = std::make_shared<std::map<QAbstractButton*, int>>();
     if (!request.buttonTexts.empty()) {
-        // A list of own buttons: no escape, the box answers only by a button.
         int position = 1;
+        std::vector<QPushButton*> added;
         for (const auto& text : request.buttonTexts) {
             QPushButton* b = box->addButton(qs(text), QMessageBox::ActionRole);
             (*results)[b] = position;
             if (position == (request.defaultButton > 0 ? request.defaultButton : 1)) box->setDefaultButton(b);
+            added.push_back(b);
             ++position;
         }
+        box->setEscapeButton(cancelOf(added));
     } else {
         int buttons = request.standardButtons ? request.standardButtons : button::Ok;
         QAbstractButton* first = nullptr;

@@ -160,6 +160,7 @@ private:
     void connectFrame(QtWindow& w);
     void connectSubWindow(QtWindow& w);
     void reparentAbove(QWidget* top);
+    void bringToFront(QtWindow& w);
     void dispose(QWidget* top);
 
     // Controls (display_core.cpp).
@@ -189,6 +190,7 @@ private:
     void onFocusIn(QObject* watched);
     void onFocusOut(QObject* watched, QEvent* event);
     bool onKeyPress(QObject* watched, QEvent* event);
+    void flushBeforePress(QObject* watched);
     bool onMousePress(QObject* watched, QEvent* event);
     void onMouseRelease(QObject* watched, QEvent* event);
 

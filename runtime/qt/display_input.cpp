@@ -98,6 +98,7 @@ void QtDisplay::Core::sendGeometry(QtWindow& w) {
     // Only what the user changed: the size the procedure gave comes back as no event.
     if (input.width == w.sizeSent.width() && input.height == w.sizeSent.height()) return;
     w.sizeSent = QSize(input.width, input.height);
+    w.posSent = QPoint(input.x, input.y);
     send(w, input);
 }
 
@@ -141,7 +142,7 @@ bool QtDisplay::Core::eventFilter(QObject* watched, QEvent* event) {
         if (onKeyPress(watched, event)) return true;
         break;
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: return onMousePress(watched, event);
+    case QEvent::MouseButtonDblClick: flushBeforePress(watched); return onMousePress(watched, event);
     case QEvent::MouseButtonRelease: onMouseRelease(watched, event); break;
     default: break;
     }
@@ -192,6 +193,12 @@ bool QtDisplay::Core::onClose(QObject* watched, QEvent* event) {
 void QtDisplay::Core::onActivate(QObject* watched) {
     QtWindow* w = watchedWindow(watched);
     if (!w || w->sub || watched != w->main) return;
+    // A list standing as a window of its own over the frame stays the active one when the user
+    // goes to the frame's toolbar or menu: they act on it. A click into a child of the frame
+    // makes that child the active one (onMousePress).
+    if (QtWindow* was = w->props.frame ? find(active_) : nullptr;
+        was && !was->sub && !was->props.frame && was->shown && was->main->isVisible())
+        return;
     // The frame coming back to the front brings its active child with it: the child stays the
     // active window (the toolbar acts on it).
     QtWindow* now = w;
@@ -299,10 +306,26 @@ bool QtDisplay::Core::onKeyPress(QObject* watched, QEvent* event) {
     return false;
 }
 
+void QtDisplay::Core::flushBeforePress(QObject* watched) {
+    // A press on what takes no focus (a list's heading, a region, a scroll bar, the menu bar)
+    // leaves the field being typed in where it is: its text goes before the press acts all the
+    // same. A press within that field is part of the typing.
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !watched->isWidgetType()) return;
+    auto* pressed = static_cast<QWidget*>(watched);
+    if (pressed == focus || focus->isAncestorOf(pressed)) return;
+    int control = 0;
+    if (!windowOfWidget(pressed, &control)) return;
+    if (QtWindow* typing = windowOfWidget(focus, &control)) flushFocused(*typing);
+}
+
 bool QtDisplay::Core::onMousePress(QObject* watched, QEvent* event) {
     if (!watched->isWidgetType()) return false;
     int control = 0;
     QtWindow* w = windowOfWidget(watched, &control);
+    // The window the user acts in is the active one (a child of the frame clicked while a list
+    // of its own stood in front).
+    if (w && !w->props.frame && w->props.id != active_ && w->shown) activate(*w);
     if (!w || !control || watched->property("rtControl").toInt() != control) return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
     const bool twice = event->type() == QEvent::MouseButtonDblClick;

@@ -27,12 +27,32 @@ QPoint within(const QRect& area, const QRect& place) {
             std::clamp(place.y(), area.top(), std::max(area.top(), area.bottom() + 1 - place.height()))};
 }
 
-// A pop-up is placed by the program, not by the window manager: it must not leave the screen.
-void keepOnScreen(QWidget& top) {
+QScreen* screenOf(const QWidget& top) {
     QScreen* screen = QGuiApplication::screenAt(top.geometry().center());
     if (!screen) screen = QGuiApplication::screenAt(top.pos());
-    const QRect area = (screen ? screen : QGuiApplication::primaryScreen())->geometry();
-    top.move(within(area, QRect(top.pos(), top.frameGeometry().size())));
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+// A pop-up is placed by the program, not by the window manager: it must not leave the screen.
+void keepOnScreen(QWidget& top) {
+    top.move(within(screenOf(top)->geometry(), QRect(top.pos(), top.frameGeometry().size())));
+}
+
+// The room a window's decoration takes around it; before the window manager has framed it, what
+// such a frame usually takes.
+QSize decoration(const QWidget& top) {
+    const QSize known = top.frameGeometry().size() - top.size();
+    return known.isEmpty() ? QSize(8, 32) : known;
+}
+
+// A window with a title bar stands with its title bar and its buttons on the screen's free area,
+// whatever size and place it was given (a damaged settings file, a larger screen before).
+void keepInArea(QWidget& top, bool resizeToo) {
+    const QRect area = screenOf(top)->availableGeometry();
+    const QSize room = area.size() - decoration(top);
+    if (resizeToo && (top.width() > room.width() || top.height() > room.height()))
+        top.resize(top.size().boundedTo(room));
+    top.move(within(area, QRect(top.pos(), top.size() + decoration(top))));
 }
 
 // A child the frame's area placed itself is moved to where it is seen whole, as far as it fits:
@@ -55,17 +75,19 @@ void fitInMdiArea(QMdiSubWindow& sub) {
     keepInMdiArea(sub);
 }
 
-// The window around its client area. Qt gives a window no smaller than 200 x 100 pixels when
-// it adjusts its size; one of a fixed size (a small chooser) is exactly as large as its controls.
-// A frame keeps the size it is given: adjusting would cut it to two thirds of the screen.
+// The window around its client area. A window on the screen gets the size its controls ask for,
+// as far as the screen's free area holds it (Qt's own adjusting cuts a window to two thirds of
+// the screen): what does not fit scrolls. A frame keeps the size it is given.
 void fitToSize(QtWindow& w) {
     if (w.props.frame) return;
-    w.main->adjustSize();
     if (w.sub) {
+        w.main->adjustSize();
         w.sub->adjustSize();
         fitInMdiArea(*w.sub);
+        return;
     }
-    if (!w.props.resizable && !w.props.frame && !w.sub) w.main->resize(w.main->sizeHint());
+    const QSize room = screenOf(*w.main)->availableGeometry().size() - decoration(*w.main);
+    w.main->resize(w.main->sizeHint().boundedTo(room).expandedTo(w.main->minimumSizeHint()).boundedTo(room));
 }
 
 }  // namespace
@@ -128,9 +150,13 @@ void QtDisplay::Core::open(const WindowSnapshot& snapshot) {
         w.canvas->setParent(w.main);
         w.canvas->hide();  // a frame's own controls stand on its toolbar
         connectFrame(w);
-    } else if (inFrame) {
-        // A child may be smaller than its controls (the frame's area, a tiling): then it scrolls.
+    } else if (inFrame || props.popup == PopupKind::None) {
+        // A window may be smaller than its controls (the frame's area, a tiling, a screen smaller
+        // than the one it was made on): then it scrolls.
         auto* host = new CanvasHost;
+        // Only the controls take the keys: a field on a page being left hands its focus on to
+        // them, not to the scrolling area.
+        host->setFocusPolicy(Qt::NoFocus);
         host->setFrameShape(QFrame::NoFrame);
         host->setWidgetResizable(true);
         host->setWidget(w.canvas);
@@ -163,8 +189,10 @@ void QtDisplay::Core::open(const WindowSnapshot& snapshot) {
 }
 
 void QtDisplay::Core::connectFrame(QtWindow& w) {
-    // Also when the program opens or closes a child: the runtime must know the active one.
-    QObject::connect(w.mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+    // Also when the program opens or closes a child: the runtime must know the active one. While
+    // a window of its own stands active over the frame, that one stays the active window.
+    QObject::connect(w.mdi, &QMdiArea::subWindowActivated, this, [this, main = w.main](QMdiSubWindow* sub) {
+        if (QWidget* active = QApplication::activeWindow(); active && active != main) return;
         for (auto& [id, other] : windows_)
             if (sub && other->sub == sub) {
                 activate(*other);
@@ -204,10 +232,15 @@ void QtDisplay::Core::showWindow(QtWindow& w) {
         if (below && !below->isVisible()) below = nullptr;
         const QRect area = below ? below->geometry() : QGuiApplication::primaryScreen()->availableGeometry();
         top->move(area.center() - QPoint(top->width() / 2, top->height() / 2));
+        keepInArea(*top, false);
     } else if (props.x == 0 && props.y == 0 && props.centered && w.sub && w.sub->mdiArea()) {
         const QRect area = w.sub->mdiArea()->viewport()->rect();
         top->move(std::max(0, area.center().x() - top->width() / 2),
                   std::max(0, area.center().y() - top->height() / 2));
+    } else if (props.popup != PopupKind::None && !w.sub) {
+        keepOnScreen(*top);  // placed before it had its size
+    } else if (!w.sub && !props.frame) {
+        keepInArea(*top, false);  // placed before it had its size
     }
     if (!props.caption && !w.sub) top->setWindowFlag(Qt::FramelessWindowHint, true);
     if (props.maximized)
@@ -219,16 +252,23 @@ void QtDisplay::Core::showWindow(QtWindow& w) {
     if (w.sub && !props.maximized && !props.minimized) fitInMdiArea(*w.sub);
     w.shown = true;
     if (props.popup != PopupKind::None) return;  // the window below keeps the focus
-    if (props.frame) {
-        shownFrameNativeId = static_cast<std::uint64_t>(top->winId());
-        // The size it got, once the procedure's state is applied, so that it is kept when it closes.
-        QTimer::singleShot(0, this, [this, id = props.id] {
-            if (QtWindow* win = find(id)) sendGeometry(*win);
-        });
+    if (props.frame) shownFrameNativeId = static_cast<std::uint64_t>(top->winId());
+    // The size it got, once the procedure's state is applied (fitted to the screen or the
+    // frame's area): the procedure lays its controls out for it, and it is kept when it closes.
+    QTimer::singleShot(0, this, [this, id = props.id] {
+        if (QtWindow* win = find(id)) sendGeometry(*win);
+    });
+    // The keys go to the field the procedure chose, else to the window's first field: never
+    // nowhere.
+    QWidget* first = nullptr;
+    if (QtControl* c = props.focus ? controlOf(w, props.focus) : nullptr) first = c->focusWidget;
+    for (auto it = w.order.begin(); !first && it != w.order.end(); ++it) {
+        const QtControl& c = w.controls[*it];
+        if (c.focusWidget && !c.state.toolbar && c.widget && c.widget->isVisibleTo(top) && c.widget->isEnabled() &&
+            c.focusWidget->focusPolicy() & Qt::TabFocus)
+            first = c.focusWidget;
     }
-    if (props.focus)
-        if (QtControl* c = controlOf(w, props.focus))
-            if (c->focusWidget) c->focusWidget->setFocus();
+    if (first) first->setFocus();
     if (w.sub && w.sub->mdiArea())
         w.sub->mdiArea()->setActiveSubWindow(w.sub);
     else
@@ -302,10 +342,11 @@ void QtDisplay::Core::applyGeometry(QtWindow& w) {
         size = QSize(props.width > 0 ? size.width() : used.right() + w.units.x(6),
                      props.height > 0 ? size.height() : used.bottom() + w.units.y(6));
     }
-    if (props.frame && props.width > 0 && props.height > 0) {
-        // A frame's canvas is hidden: the size is the window's own.
+    if (props.frame && props.width > 0 && props.height > 0 && !managed) {
+        // A frame's canvas is hidden: the size is the window's own, as far as the screen holds it.
         Applying applying(*this);
         top->resize(size);
+        keepInArea(*top, true);
     }
     w.canvas->wanted = size;
     w.canvas->updateGeometry();
@@ -317,17 +358,25 @@ void QtDisplay::Core::applyGeometry(QtWindow& w) {
         Applying applying(*this);
         fitToSize(w);
     }
+    // The place the display itself reported stands as it is: for a window placed beside its
+    // owner it counts from the screen, no longer from the owner.
+    const bool placed = w.shown && QPoint(props.x, props.y) == w.posSent;
     QtWindow* owner = props.nearOwner && !w.sub ? find(props.owner) : nullptr;
-    if (owner && owner->canvas && !managed) {
+    if (placed || managed) {
+        // nothing to move
+    } else if (owner && owner->canvas) {
         // Beside its owner on the screen, wherever the owner stands (an MDI child included).
         Applying applying(*this);
         top->move(owner->canvas->mapToGlobal(QPoint(w.units.x(props.x), w.units.y(props.y))));
         keepOnScreen(*top);
         w.posSent = QPoint(props.x, props.y);
-    } else if ((props.x != 0 || props.y != 0) && !managed && !props.atMouse) {
+    } else if ((props.x != 0 || props.y != 0) && !props.atMouse) {
         Applying applying(*this);
         top->move(w.units.x(props.x), w.units.y(props.y));
-        if (props.popup != PopupKind::None) keepOnScreen(*top);
+        if (props.popup != PopupKind::None)
+            keepOnScreen(*top);
+        else if (!w.sub)
+            keepInArea(*top, false);
         w.posSent = QPoint(props.x, props.y);
     }
 }
@@ -399,11 +448,30 @@ void QtDisplay::Core::close(WindowId id) {
             if (win->sub) orphans.push_back(other);
         for (WindowId other : orphans) close(other);
     }
+    const bool wasActive =
+        top->isActiveWindow() || (w->sub && w->sub->mdiArea() && w->sub->mdiArea()->activeSubWindow() == w->sub);
     reparentAbove(top);
     if (w->sub && w->sub->mdiArea()) w->sub->mdiArea()->removeSubWindow(w->sub);
     top->hide();
     dispose(top);
     refreshBlocking();
+    // The window that called it is the one the user goes on in: it comes to the front, not the
+    // window the window manager happens to pick.
+    if (QtWindow* caller = wasActive ? find(w->props.owner) : nullptr; caller && caller->shown && !caller->props.hidden)
+        bringToFront(*caller);
+}
+
+void QtDisplay::Core::bringToFront(QtWindow& w) {
+    if (w.sub && w.sub->mdiArea()) {
+        QWidget* frameTop = w.sub->mdiArea()->window();
+        frameTop->raise();
+        frameTop->activateWindow();
+        w.sub->mdiArea()->setActiveSubWindow(w.sub);
+    } else {
+        w.main->raise();
+        w.main->activateWindow();
+    }
+    activate(w);
 }
 
 namespace {

@@ -235,6 +235,30 @@ private:
     QList<QIcon> icons_;
 };
 
+// A picture of the theme or the style, faded when its control is disabled: the grey of a
+// symbolic theme icon stays as dark as it was when the style greys it, and the button would look
+// as if it could be pressed.
+class FadedWhenDisabled : public PaintedIcon {
+public:
+    explicit FadedWhenDisabled(QIcon icon) : icon_(std::move(icon)) {}
+    QIconEngine* clone() const override { return new FadedWhenDisabled(icon_); }
+    void paint(QPainter* p, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        p->save();
+        if (mode == QIcon::Disabled) p->setOpacity(0.35);
+        icon_.paint(p, rect, Qt::AlignCenter, mode == QIcon::Disabled ? QIcon::Normal : mode, state);
+        p->restore();
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon_.actualSize(size, mode == QIcon::Disabled ? QIcon::Normal : mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return icon_.availableSizes(); }
+
+private:
+    QIcon icon_;
+};
+
+QIcon fadedWhenDisabled(QIcon icon) { return icon.isNull() ? icon : QIcon(new FadedWhenDisabled(std::move(icon))); }
+
 constexpr const char* kQbeOrderCodes[] = {"qbeoff",   "qbeoffup",   "qbeoffdown", "qbeon",    "qbeonup",  "qbeondown",
                                           "qbeonsum", "qbeoncount", "qbeonavrg",  "qbeonmin", "qbeonmax", "qbeonbreak"};
 
@@ -320,13 +344,14 @@ QIcon iconFor(const QString& iconFile) {
     if (entry) {
         for (const QString& theme : QString::fromLatin1(entry->themes).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             QIcon icon = QIcon::fromTheme(theme);
-            if (!icon.isNull()) return icon;
+            if (!icon.isNull()) return fadedWhenDisabled(icon);
         }
-        if (entry->standard != kNone && qApp) return QApplication::style()->standardIcon(entry->standard);
+        if (entry->standard != kNone && qApp)
+            return fadedWhenDisabled(QApplication::style()->standardIcon(entry->standard));
         return {};
     }
     // Unknown names may be theme names themselves.
-    return QIcon::fromTheme(iconKey(iconFile));
+    return fadedWhenDisabled(QIcon::fromTheme(iconKey(iconFile)));
 }
 
 }  // namespace rt::qt

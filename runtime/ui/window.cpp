@@ -126,6 +126,30 @@ OwnHostedObjects::~OwnHostedObjects() { endHostedObjects(std::move(objects), std
 [[maybe_unused]] const int hostedObjectsEndHook =
     addThreadEndHook([] { endHostedObjects(std::move(ownHosted.objects), std::chrono::seconds(1)); });
 
+// Where the window stands and how large it is, as the display reported it; false for other input.
+bool takeGeometry(WindowProps& props, const UserInput& in) {
+    switch (in.event) {
+    case Event::Sized:
+        if (in.width > 0) props.width = in.width;
+        if (in.height > 0) props.height = in.height;
+        [[fallthrough]];
+    case Event::Moved:
+        props.x = in.x;
+        props.y = in.y;
+        return true;
+    case Event::Maximized:
+        props.maximized = true;
+        props.minimized = false;
+        return true;
+    case Event::Iconized:
+        props.minimized = true;
+        props.maximized = false;
+        return true;
+    case Event::Restored: props.minimized = props.maximized = false; return true;
+    default: return false;
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -506,6 +530,10 @@ void Window::closeNow(bool notifyDisplay) {
         std::erase(t.stack, props_.id);
         std::erase(r.openOrder, props_.id);
         core_->open = false;
+        // What the screen showed until now, also what the procedure had no time to take (the
+        // frame under a refused login): it is what gets kept.
+        for (const auto& queued : core_->queue)
+            if (queued.fromUser) takeGeometry(props_, queued.input);
         core_->queue.clear();
         if (r.active == props_.id) r.active = 0;
         r.changed.notify_all();
@@ -524,14 +552,7 @@ void Window::applyInput(const UserInput& in, EventInfo& info) {
     info.y = in.y;
     info.width = in.width;
     info.height = in.height;
-    switch (in.event) {
-    case Event::Sized:
-        if (in.width > 0) props_.width = in.width;
-        if (in.height > 0) props_.height = in.height;
-        [[fallthrough]];
-    case Event::Moved: {
-        props_.x = in.x;
-        props_.y = in.y;
+    if (takeGeometry(props_, in) && (in.event == Event::Sized || in.event == Event::Moved)) {
         // Where the user put it, for the windows that place themselves by it (openWindows).
         auto& r = uiRegistry();
         std::lock_guard lock(r.mutex);
@@ -539,18 +560,6 @@ void Window::applyInput(const UserInput& in, EventInfo& info) {
         core_->props.y = props_.y;
         core_->props.width = props_.width;
         core_->props.height = props_.height;
-        break;
-    }
-    case Event::Maximized:
-        props_.maximized = true;
-        props_.minimized = false;
-        break;
-    case Event::Iconized:
-        props_.minimized = true;
-        props_.maximized = false;
-        break;
-    case Event::Restored: props_.minimized = props_.maximized = false; break;
-    default: break;
     }
     if (in.control == 0 || !has(in.control)) return;
     auto& s = entry(in.control).state;  // the display shows it already: no publication

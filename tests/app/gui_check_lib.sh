@@ -132,7 +132,7 @@ gui_check_outer() {
   for attempt in 1 2 3; do
     rm -f "$work/started"
     status=0
-    timeout -k 5 110 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24 -noreset" \
+    timeout -k 5 "${GUI_CHECK_SECONDS:-110}" xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24 -noreset" \
       "$self" --inside "$program" "$work" "$shot" || status=$?
     [[ -f "$work/started" ]] && exit "$status"
     echo "$CHECK: Xvfb did not start (attempt $attempt)" >&2

@@ -17,10 +17,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTest>
 #include <QTreeView>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "core/calendar/calendar.h"
@@ -67,6 +69,8 @@ QAbstractPrintDialog* printerSetUp() {
 }
 
 void schedule(rt::qt::QtDisplay& display, std::string folder) {
+    auto calendarAt = std::make_shared<QPoint>();
+    auto calendarTitle = std::make_shared<QString>();
     auto shown = [&display](const char* procedure) {
         return windowOf(procedure) && display.windowWidget(windowOf(procedure));
     };
@@ -202,7 +206,7 @@ void schedule(rt::qt::QtDisplay& display, std::string folder) {
                            rt::UserInput(rt::Event::Accepted, datefilter::FromCalendar));
              return GuiStep::Done;
          },
-         [&display, folder, shown] {
+         [&display, folder, shown, calendarAt, calendarTitle] {
              if (!shown(calendar::kProcedure)) return GuiStep::Wait;
              QWidget* filter = display.windowWidget(windowOf(datefilter::kProcedure))->window();
              QWidget* cal = display.windowWidget(windowOf(calendar::kProcedure))->window();
@@ -221,10 +225,34 @@ void schedule(rt::qt::QtDisplay& display, std::string folder) {
              const std::string file = folder + "/MenuCalendar.png";
              if (!QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(file), "PNG"))
                  return fail("no screenshot of the calendar");
-             rt::UserInput esc(rt::Event::AlertKey, 0);
-             esc.keyCode = rt::keys::Esc;
-             rt::sendInput(windowOf(calendar::kProcedure), esc);
+             *calendarAt = c.topLeft();
+             *calendarTitle = cal->windowTitle();
              return GuiStep::Done;
+         },
+         // Three months back with Up, as the user turns them: the calendar stays where it opened.
+         [&display, folder, calendarAt, calendarTitle, turned = std::make_shared<int>(0)] {
+             QWidget* cal = display.windowWidget(windowOf(calendar::kProcedure))->window();
+             if (cal->windowTitle() == *calendarTitle && *turned > 0) return GuiStep::Wait;
+             const QPoint now = cal->frameGeometry().topLeft();
+             if ((now - *calendarAt).manhattanLength() > 2) {
+                 std::fprintf(stderr, "menu GUI check: the calendar moved from %d,%d to %d,%d at a month's turn\n",
+                              calendarAt->x(), calendarAt->y(), now.x(), now.y());
+                 return fail("the calendar moves when its month turns");
+             }
+             if (*turned == 3) {
+                 const std::string file = folder + "/MenuCalendarTurned.png";
+                 if (!QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(file), "PNG"))
+                     return fail("no screenshot of the calendar after its months turned");
+                 rt::UserInput esc(rt::Event::AlertKey, 0);
+                 esc.keyCode = rt::keys::Esc;
+                 rt::sendInput(windowOf(calendar::kProcedure), esc);
+                 return GuiStep::Done;
+             }
+             ++*turned;
+             *calendarTitle = cal->windowTitle();
+             QWidget* keys = cal->focusWidget() ? cal->focusWidget() : cal;
+             QTest::keyClick(keys, Qt::Key_Up);
+             return GuiStep::Wait;
          },
          [] {
              if (windowOf(calendar::kProcedure)) return GuiStep::Wait;

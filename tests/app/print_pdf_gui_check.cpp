@@ -4,7 +4,8 @@
 // no file can be made (/sys) is chosen. The box saying that file cannot be written (grabbed into
 // OUTPUT_FOLDER/PrintFileRefused.png) offers another file; chosen, the PDF file holds the list
 // (read back with pdftotext, its first page kept as PrintedList.png). Then "&Listen" >
-// "SQL-Scripte" on the demo's script file, "mit Memo-Feld" and "&Print": every line of the
+// "SQL-Scripte" on the demo's script file (its dialog in the detail view grabbed into
+// ScriptFileDialog.png), "mit Memo-Feld" and "&Print": every line of the
 // scripts is in the PDF file (its first page kept as PrintedScripts.png). Then the frame closes.
 // Usage: app_print_pdf_gui_check OUTPUT_FOLDER
 #include <QAbstractButton>
@@ -17,6 +18,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -131,6 +135,28 @@ void schedule(rt::qt::QtDisplay& display, std::string folder) {
              if (windowOf("BrowseCubeKopf")) return GuiStep::Wait;
              if (!chooseMenuEntry(display.frameWidget(), QStringLiteral("SQL-Scripte")))
                  return fail("no menu entry \"SQL-Scripte\"");
+             return GuiStep::Done;
+         },
+         // The script file's dialog lists the demo folder and its open table files by their names
+         // alone; shown in the detail view, switched to as the user does it.
+         [] {
+             auto* dialog = shownTopLevel<QFileDialog>();
+             if (!dialog) return GuiStep::Wait;
+             auto* details = dialog->findChild<QToolButton*>("detailModeButton");
+             if (!details) return fail("the file dialog has no detail view button");
+             QTest::mouseClick(details, Qt::LeftButton);
+             return GuiStep::Done;
+         },
+         [folder] {
+             static int settled = 0;
+             auto* dialog = shownTopLevel<QFileDialog>();
+             auto* tree = dialog ? dialog->findChild<QTreeView*>("treeView") : nullptr;
+             if (!tree || !tree->isVisible() || tree->model()->rowCount(tree->rootIndex()) == 0 || ++settled < 10)
+                 return GuiStep::Wait;
+             const std::string shot = folder + "/ScriptFileDialog.png";
+             if (!QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(shot), "PNG") ||
+                 !voq::test::looksLikeAWindow(shot, 300, 200))
+                 return fail("no screenshot of the script file's dialog");
              return GuiStep::Done;
          },
          chooseFile((std::filesystem::current_path() / "Scripte.TPS").string()),

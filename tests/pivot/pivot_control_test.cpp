@@ -15,6 +15,7 @@
 
 #include "pivot/load_progress.h"
 #include "pivot/number_format.h"
+#include "runtime/data/streaming_connect.h"
 #include "runtime/os/files.h"
 #include "tests/pivot/pivot_fixture.h"
 #include "tests/support/command_output.h"
@@ -543,9 +544,9 @@ TEST(LoadProgress, RowsReadAreCountedInGroupsOfThree) {
 }
 
 TEST(StreamingConnect, TheDriversThatHoldResultsAreAskedToStream) {
-    EXPECT_EQ(pivot::streamingConnect("DRIVER=SQLite3;Database=x"), "DRIVER=SQLite3;Database=x;StepAPI=1");
-    EXPECT_EQ(pivot::streamingConnect("DRIVER=SQLite3;Database=x;StepAPI=0"), "DRIVER=SQLite3;Database=x;StepAPI=0");
-    EXPECT_EQ(pivot::streamingConnect("DRIVER=PostgreSQL Unicode;SERVER=h"),
+    EXPECT_EQ(rt::streamingConnect("DRIVER=SQLite3;Database=x"), "DRIVER=SQLite3;Database=x;StepAPI=1");
+    EXPECT_EQ(rt::streamingConnect("DRIVER=SQLite3;Database=x;StepAPI=0"), "DRIVER=SQLite3;Database=x;StepAPI=0");
+    EXPECT_EQ(rt::streamingConnect("DRIVER=PostgreSQL Unicode;SERVER=h"),
               "DRIVER=PostgreSQL Unicode;SERVER=h;UseDeclareFetch=1;Fetch=1000");
-    EXPECT_EQ(pivot::streamingConnect("DRIVER=SQL Server;SERVER=h"), "DRIVER=SQL Server;SERVER=h");
+    EXPECT_EQ(rt::streamingConnect("DRIVER=SQL Server;SERVER=h"), "DRIVER=SQL Server;SERVER=h");
 }

@@ -250,7 +250,9 @@ TEST(NumericItems, SortedDistinctWithNullFirstWhateverTheValues) {
             std::sort(distinct.begin(), distinct.end());
             distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
             ASSERT_EQ(d->items.size(), distinct.size() + (hasNull ? 1 : 0));
-            if (hasNull) EXPECT_TRUE(d->items[0].null);
+            if (hasNull) {
+                EXPECT_TRUE(d->items[0].null);
+            }
             for (size_t i = 0; i < distinct.size(); ++i) {
                 const pivot::Item& item = d->items[i + (hasNull ? 1 : 0)];
                 EXPECT_EQ(item.number, distinct[i]);
@@ -259,10 +261,11 @@ TEST(NumericItems, SortedDistinctWithNullFirstWhateverTheValues) {
             ASSERT_EQ(d->rowItem.size(), rows.size());
             for (size_t r = 0; r < rows.size(); ++r) {
                 const pivot::Item& item = d->items[d->rowItem[r]];
-                if (pivot::isNull(rows[r]))
+                if (pivot::isNull(rows[r])) {
                     EXPECT_TRUE(item.null) << r;
-                else
+                } else {
                     EXPECT_EQ(item.number, rows[r]) << r;
+                }
             }
         }
     }

@@ -312,13 +312,19 @@ TEST_P(QueryTest, PrintPicksTheReportByTheLayoutWidthAndExportsFollowTheSort) {
               "\"Albers\";\"Bonn\";\r\n\"Zander\";\"Aachen\";\r\n");
 }
 
-// A read error in the middle of the rows (a server cursor fetching two rows at a time) is an
-// error, not the end of the data.
+// A read error in the middle of the rows (a server cursor fetching two rows at a time; SQLite's
+// rows read as they are made) is an error, not the end of the data.
 TEST_P(QueryTest, AReadErrorWhileFillingIsReportedAndShowsNoRows) {
-    if (!pg()) GTEST_SKIP() << "SQLite builds its result when the statement runs";
-    GLO.ConnectString = connect_ + ";UseDeclareFetch=1;Fetch=2";
-    rt::Long id = addCube({.bigQuery = "SELECT #FELDLISTE# FROM generate_series(1, 6) AS g(x)",
-                           .fields = {{"CAST(12 / (4 - x) AS VARCHAR(5))", "v"}}});
+    rt::Long id = 0;
+    if (pg()) {
+        GLO.ConnectString = connect_ + ";UseDeclareFetch=1;Fetch=2";
+        id = addCube({.bigQuery = "SELECT #FELDLISTE# FROM generate_series(1, 6) AS g(x)",
+                      .fields = {{"CAST(12 / (4 - x) AS VARCHAR(5))", "v"}}});
+    } else {
+        id = addCube({.bigQuery = "WITH RECURSIVE g(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM g WHERE x < 6) "
+                                  "SELECT #FELDLISTE# FROM g",
+                      .fields = {{"CASE WHEN x = 4 THEN abs(-9223372036854775807 - 1) ELSE x END", "v"}}});
+    }
     user.queueMessageBoxAnswer(rt::button::Ok);
     int t = startRunner(id);
     auto w = waitRunner();

@@ -83,6 +83,11 @@ bool atMouse(QWidget* popup, QPoint mouse) {
 }
 
 // Every page shown in the preview lies inside its client area.
+// The scrolling area of the preview's single page, while it shows one.
+QScrollArea* pageArea(rt::qt::QtDisplay& display) {
+    return qobject_cast<QScrollArea*>(display.controlWidget(windowOf("ReportPreview"), preview::SINGLE_PAGE));
+}
+
 bool pagesInside(QWidget* preview) {
     for (QWidget* child : preview->findChildren<QWidget*>()) {
         const int id = child->property("rtControl").toInt();
@@ -176,8 +181,7 @@ void schedule(rt::qt::QtDisplay& display, std::string folder) {
              return GuiStep::Done;
          },
          [&display, folder] {
-             QWidget* window = display.windowWidget(windowOf("ReportPreview"));
-             auto* area = window->findChild<QScrollArea*>();
+             auto* area = pageArea(display);
              if (!area || !area->isVisible()) return GuiStep::Wait;
              if (!area->verticalScrollBar()->isVisible() || area->verticalScrollBar()->maximum() <= 0)
                  return fail("the page at 100 % has no vertical scroll bar");
@@ -192,7 +196,7 @@ void schedule(rt::qt::QtDisplay& display, std::string folder) {
          },
          [&display, folder] {
              QWidget* window = display.windowWidget(windowOf("ReportPreview"));
-             auto* area = window->findChild<QScrollArea*>();
+             auto* area = pageArea(display);
              if (!area || area->horizontalScrollBar()->isVisible()) return GuiStep::Wait;
              // The page's right edge stays beside the vertical bar.
              if (area->widget()->width() > area->viewport()->width())
@@ -211,7 +215,7 @@ void schedule(rt::qt::QtDisplay& display, std::string folder) {
          },
          [&display, folder] {
              QWidget* window = display.windowWidget(windowOf("ReportPreview"));
-             if (window->findChild<QScrollArea*>()) return GuiStep::Wait;
+             if (pageArea(display)) return GuiStep::Wait;
              if (!pagesInside(window)) return fail("a page reaches beyond the resized preview");
              if (!grab(display, folder, "ReportPreview", "ReportPreviewSmall")) return GuiStep::Failed;
              rt::sendInput(windowOf("ReportPreview"), rt::UserInput(rt::Event::Accepted, preview::BUTTON_PRINT));

@@ -95,6 +95,16 @@ protected:
             ++logins_;
             loginIds_.push_back(std::string(id.clipped()));
             if (!nextLogin_.empty()) id = nextLogin_;
+            if (refuseLogin_) {
+                // The screen showed the frame under the login, and said so, before the user left.
+                rt::UserInput shown;
+                shown.event = rt::Event::Sized;
+                shown.x = 40;
+                shown.y = 30;
+                shown.width = 620;
+                shown.height = 410;
+                rt::sendInput(rt::topWindow(rt::threadNumber()), shown);
+            }
             return refuseLogin_ ? 0 : 1;
         };
         h.lockTime = [this](rt::Long& lock) -> rt::Byte {
@@ -350,9 +360,15 @@ TEST_F(Frame, ARefusedLoginEndsTheProgram) {
     EXPECT_EQ(logins_, 1);
     EXPECT_EQ(halted_, -1);
     for (const auto& s : display_.shownWindows()) EXPECT_NE(s.window.procedure, "Main");
-    // The frame closed as it does at every end: its state is saved.
+    // The frame closed as it does at every end: its state is saved, as the screen showed it.
     EXPECT_TRUE(rt::tryGetProfileString("VOQKIVORANT.INI", "Main", "Maximize").has_value());
     EXPECT_EQ(settings_.writtenSections(), std::vector<std::string>{"Main"});
+    const struct {
+        const char* key;
+        const char* value;
+    } saved[] = {{"XPos", "40"}, {"YPos", "30"}, {"Width", "620"}, {"Height", "410"}};
+    for (const auto& s : saved)
+        EXPECT_EQ(rt::getProfileString("VOQKIVORANT.INI", "Main", s.key, "?"), s.value) << s.key;
 }
 
 TEST_F(Frame, ACubeOnTheCommandLineOpensWithoutLoginAndEndsTheProgram) {
@@ -385,6 +401,9 @@ TEST_F(Frame, ACubeOnTheCommandLineOpensWithoutLoginAndEndsTheProgram) {
     EXPECT_EQ(GLO.StartParameter.get().str(), "2026");
     EXPECT_EQ(logins_, 0);
     EXPECT_TRUE(hidden);
+    // The frame was never shown: no size of it is kept (a first start has none to keep).
+    for (const char* key : {"XPos", "YPos", "Width", "Height"})
+        EXPECT_FALSE(rt::tryGetProfileString("VOQKIVORANT.INI", "Main", key).has_value()) << key;
 }
 
 TEST_F(Frame, OutsideProgramsOfTheSetupAndUserMenus) {

@@ -235,6 +235,28 @@ TEST_F(PreviewTest, UnmarkedPagesAreDroppedAndTheCurrentPageFollows) {
     }
 }
 
+// One click on a mark arrives as the screen sends it: the window's alerted left button, the
+// region going down where it reports at once, then its click. It toggles the mark once.
+TEST_F(PreviewTest, OneClickTogglesAMarkOnceInBothViews) {
+    PagesReport pages(4);
+    int t = start(pages);
+    auto w = window();
+    auto clickAsOnScreen = [&](int id) {
+        user.key(w, id, rt::keys::MouseLeft);
+        user.mouseDown(w, id);
+        user.press(w, id);
+    };
+    grid(w, 2, 2);
+    clickAsOnScreen(slotArea(3));
+    EXPECT_EQ(user.control(w, slotMark(3)).icon, kUnmarkedPicture);
+    user.key(w, 0, rt::keys::KeypadPlus);
+    clickAsOnScreen(MARK_BOX);
+    EXPECT_EQ(user.control(w, MARK_PICTURE).icon, kUnmarkedPicture);
+    user.press(w, BUTTON_PRINT);
+    user.waitThreadEnd(t);
+    EXPECT_EQ(pages.pageNumbers(list), (std::vector<int>{2, 4}));
+}
+
 TEST_F(PreviewTest, MarksToggleInTheGridAndAllAtOnce) {
     PagesReport pages(4);
     int t = start(pages);

@@ -88,8 +88,6 @@ void writeScriptFile(const std::string& file, const char* name, const char* text
 }
 
 void schedule(rt::qt::QtDisplay& display, std::string folder) {
-    // No frame here: the file dialog closing before the list opens is not the end.
-    QApplication::setQuitOnLastWindowClosed(false);
     const std::string work = std::filesystem::current_path().string();
     voq::test::runGuiSteps(
         {[work, chosen = std::make_shared<bool>(false)] { return choose(work + "/Scripte.TPS", *chosen); },

@@ -99,6 +99,8 @@ TEST_P(DisplayList, TheFilterKeepsActiveCubesWhoseNameHoldsTheTextAndAnzeigeOpen
         {"O'B", {"O'Brien"}},
         {"Kost", {}},
     };
+    // Enter in the name entry presses the window's default button: the filter.
+    EXPECT_TRUE(user_.control(w, cubedisplay::Filter).defaultButton);
     for (const auto& c : cases) {
         user_.setValue(w, cubedisplay::EntryName, c.text);
         user_.press(w, cubedisplay::Filter);

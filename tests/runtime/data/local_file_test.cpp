@@ -668,8 +668,9 @@ TEST_F(LocalFile, ThreadsCreatingOneFileAtOnceAllGetIt) {
 }
 
 TEST_F(LocalFile, ChangeOfARecordChangedMeanwhileIsRefused) {
-    ASSERT_EQ(head.open(), 0);
+    ASSERT_EQ(headRm.open(), 0);
     ASSERT_EQ(addHead("mine", "1"), 0);
+    ASSERT_EQ(addLine(1, "line"), 0);
     HeadRecord theirs;
     rt::FileManager other(Defs::head(), &theirs);
     theirs.ID = 1;
@@ -681,6 +682,11 @@ TEST_F(LocalFile, ChangeOfARecordChangedMeanwhileIsRefused) {
     H.Name = "overwrite";
     EXPECT_EQ(head.updateIfUnchanged(), 89);
     EXPECT_EQ(rt::errorText(), "Datensatz wurde an einer anderen Station geändert");
+    H.ID = 5;  // as forms store: the lines would follow a new number, but nothing is stored
+    EXPECT_EQ(headRm.updateIfUnchanged(), 89);
+    line.setOrder("LINE:KeyHead");
+    ASSERT_EQ(line.next(), 0);
+    EXPECT_EQ(L.ID_HEAD, 1);
     EXPECT_EQ(H.Name, "overwrite");  // the buffer is left as the caller had it
     H.ID = 1;
     ASSERT_EQ(head.fetch("HEAD:KeyID"), 0);

@@ -464,6 +464,7 @@ TEST_P(Server, TransactionsAndChangesMeanwhile) {
     ASSERT_EQ(other.update(), 0);
     H.Name = "mine";
     EXPECT_EQ(head.updateIfUnchanged(), 89);
+    EXPECT_EQ(headRm.updateIfUnchanged(), 89);  // as forms store, with the cascades
     ASSERT_EQ(head.fetch("HEAD:KeyID"), 0);
     H.Name = "mine";
     EXPECT_EQ(head.updateIfUnchanged(), 0);

@@ -8,6 +8,9 @@
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QImage>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <atomic>
 #include <chrono>
@@ -20,6 +23,7 @@
 
 #include "runtime/qt/qt_display.h"
 #include "runtime/thread/thread.h"
+#include "runtime/ui/dialogs.h"
 
 namespace {
 
@@ -124,6 +128,27 @@ TEST_F(QtBasics, PageAndLineButtonsDifferAndMarksShowInColour) {
                     px.alpha() > 200 && px.hsvSaturation() > 150 && (c.hue < 0 || std::abs(px.hsvHue() - c.hue) < 20);
             }
         EXPECT_TRUE(found) << c.file;
+    }
+}
+
+// A disabled button's picture is clearly fainter than an enabled one's, also where the picture
+// is a grey symbolic icon of the theme.
+TEST_F(QtBasics, PicturesOfDisabledButtonsLookDisabled) {
+    auto ink = [](const QPixmap& picture) {
+        const QImage img = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+        double sum = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor px = img.pixelColor(x, y);
+                sum += px.alphaF() * (255 - qGray(px.rgb())) / 255.0;
+            }
+        return sum;
+    };
+    for (const char* file : {"SMJUMPPG.ICO", "SMPAGES.ICO", "SMFIRST.ICO", "PRINT.ICO", "wizPgUp.ico"}) {
+        const QIcon icon = rt::qt::iconFor(file);
+        const double normal = ink(icon.pixmap(QSize(32, 32), QIcon::Normal));
+        ASSERT_GT(normal, 0) << file;
+        EXPECT_LT(ink(icon.pixmap(QSize(32, 32), QIcon::Disabled)), 0.5 * normal) << file;
     }
 }
 
@@ -266,6 +291,42 @@ TEST_F(QtFatal, CrashIsReportedOnStandardError) {
             std::raise(SIGSEGV);
         },
         ::testing::ExitedWithCode(128 + SIGSEGV), "Programmabbruch durch Signal SIGSEGV");
+}
+
+// A box answered before the program has any window of its own (a first start) leaves no window
+// on the screen for a moment: the program goes on to its frame all the same. Ends the process
+// with 0 when the display still ran after the box.
+[[noreturn]] void answerTheBoxBeforeAnyWindow() {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "rt_qt_test";
+    static char* argv[] = {name, nullptr};
+    static std::atomic<bool> displayAnswered{false};
+    auto program = [] {
+        rt::message("Neue Prozeduren", "Start", rt::MessageIcon::None, rt::button::Ok);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        displayAnswered = rt::qt::GuiInvoker::call([] {});
+    };
+    auto started = [](rt::qt::QtDisplay&) {
+        // The user presses Enter in the box as soon as it shows.
+        auto* answering = new QTimer(qApp);
+        QObject::connect(answering, &QTimer::timeout, [answering] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+                    answering->stop();
+                    QTest::keyClick(box, Qt::Key_Return);
+                    return;
+                }
+        });
+        answering->start(20);
+    };
+    rt::qt::runDisplay(argc, argv, program, started);
+    std::exit(displayAnswered ? 0 : 1);
+}
+
+TEST(QtProgramEnd, TheProgramGoesOnAfterABoxAnsweredBeforeItsFirstWindow) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(answerTheBoxBeforeAnyWindow(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

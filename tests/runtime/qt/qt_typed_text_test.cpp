@@ -4,6 +4,7 @@
 // for a person).
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -25,7 +26,7 @@ namespace {
 
 using namespace qttest;
 
-enum { SHEET = 1, PAGE, DETAILS, ENTRY, TEXT, SPIN, COMBO, DATE, PICTURE, OTHER, LIST, OK, MENU, ITEM };
+enum { SHEET = 1, PAGE, DETAILS, ENTRY, TEXT, SPIN, COMBO, DATE, PICTURE, OTHER, LIST, REGION, OK, MENU, ITEM };
 
 // Notes every event with the value the model holds for the field under test when the procedure
 // takes it: "<event> <control>|<value>".
@@ -45,8 +46,9 @@ void typedProcedure(Log& log, int field) {
     w.add(OTHER, ControlKind::Entry).setPosition(160, 4, 90, 11);
     w.add(LIST, ControlKind::List)
         .setPosition(160, 20, 90, 60)
-        .setColumns({column("Name", 80)})
+        .setColumns({column("Name", 40), column("Wert", 40)})
         .setRows({row({"eins"}), row({"zwei"})});
+    w.add(REGION, ControlKind::Region).setPosition(206, 100, 40, 14);
     w.add(OK, ControlKind::Button).setText("&OK").setPosition(160, 100, 40, 14).edit().defaultButton = true;
     w.add(MENU, ControlKind::Menu).setText("&Datei");
     w.add(ITEM, ControlKind::Item, MENU).setText("&Sichern");
@@ -57,7 +59,7 @@ void typedProcedure(Log& log, int field) {
     }
 }
 
-enum class Leave { Button, Field, Tab, List, Menu, CloseBox, Mnemonic, TabKey, Enter };
+enum class Leave { Button, Field, Tab, List, Heading, Region, Menu, CloseBox, Mnemonic, TabKey, Enter };
 
 struct Way {
     Leave leave;
@@ -71,6 +73,8 @@ const Way kWays[] = {
     {Leave::Field, "mouse on another field", rt::Event::Selected, OTHER},
     {Leave::Tab, "mouse on a tab", rt::Event::TabChanging, SHEET},
     {Leave::List, "mouse on a list", rt::Event::Selected, LIST},
+    {Leave::Heading, "mouse on a list's heading", rt::Event::HeaderPressed, LIST},
+    {Leave::Region, "mouse on a region", rt::Event::Accepted, REGION},
     {Leave::Menu, "mouse on a menu item", rt::Event::Accepted, ITEM},
     {Leave::CloseBox, "the close box", rt::Event::CloseWindow, 0},
     {Leave::Mnemonic, "Alt+O", rt::Event::Accepted, OK},
@@ -132,6 +136,13 @@ protected:
                               list->visualRect(list->model()->index(1, 0)).center());
             break;
         }
+        case Leave::Heading: {
+            QHeaderView* heading = widget<QTreeView>(id, LIST)->header();
+            QTest::mouseClick(heading->viewport(), Qt::LeftButton, {},
+                              QPoint(heading->sectionViewportPosition(1) + 4, heading->height() / 2));
+            break;
+        }
+        case Leave::Region: QTest::mouseClick(display_->controlWidget(id, REGION), Qt::LeftButton); break;
         case Leave::Menu: {
             QMenuBar* bar = qobject_cast<QMainWindow*>(window)->menuBar();
             QAction* title = bar->actions().value(0);

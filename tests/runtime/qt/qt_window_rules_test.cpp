@@ -168,6 +168,76 @@ TEST_F(QtDisplayTest, EveryWindowOnTheScreenIsTransientForItsCallerAndStandsInFr
     }
 }
 
+// A frame with a child in its area and a list as a window of its own; the frame's toolbar button
+// tells whose thread the active window is when it is pressed.
+std::atomic<int> gToolListThread{0};
+
+void toolbarProcedure(Log& log) {
+    rt::Window f("QtToolFrame", "Rahmen");
+    f.setFrame(true).setPosition(0, 0, 400, 250);
+    f.add(ASK, rt::ControlKind::Button).setText("&Neu").setPosition(2, 2, 30, 12).edit().toolbar = true;
+    while (auto e = f.accept()) {
+        if (e.event == rt::Event::OpenWindow) {
+            rt::startThread([] {
+                rt::Window child("QtToolChild", "Kind");
+                child.setMdiChild(true).setPosition(0, 0, 120, 60);
+                while (child.accept()) {
+                }
+            });
+            gToolListThread = rt::startThread([] {
+                rt::Window list("QtToolList", "CubeKopf");
+                list.setPosition(0, 0, 120, 60);
+                list.add(OK, rt::ControlKind::Button).setText("&Ändern").setPosition(4, 4, 50, 14);
+                while (auto e = list.accept()) {
+                    if (e.event != rt::Event::Accepted) continue;
+                    rt::Window form("QtToolForm", "Formular");
+                    form.setPosition(0, 0, 100, 40);
+                    while (form.accept()) {
+                    }
+                }
+            });
+        } else if (e.event == rt::Event::Accepted && e.control == ASK) {
+            log.note(rt::activeWindowThread() == gToolListThread ? "Liste" : "andere");
+        }
+    }
+}
+
+TEST_F(QtDisplayTest, TheFramesToolbarActsOnTheActiveListAndACallerIsActiveAgain) {
+    Log& log = log_;
+    rt::startThread([&log] { toolbarProcedure(log); });
+    ASSERT_NE(waitWindow("QtToolChild"), 0u);
+    const rt::WindowId listId = waitWindow("QtToolList");
+    ASSERT_NE(listId, 0u);
+    QWidget* list = display_->windowWidget(listId);
+    QWidget* frame = display_->frameWidget();
+    ASSERT_TRUE(list && frame);
+    ASSERT_TRUE(pumpUntil([&] { return list->isVisible(); }));
+    // The user clicks into the list.
+    list->activateWindow();
+    ASSERT_TRUE(pumpUntil([&] { return rt::activeWindow() == listId; }));
+    // The user goes to the frame's toolbar: the window manager activates the frame first.
+    frame->activateWindow();
+    QCoreApplication::processEvents();
+    QWidget* tool = display_->controlWidget(waitWindow("QtToolFrame"), ASK);
+    ASSERT_TRUE(tool);
+    QTest::mouseClick(tool, Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return !log.notes().empty(); }));
+    EXPECT_EQ(log.notes(), std::vector<std::string>{"Liste"});
+
+    // The list calls a form; when it closes, the list is the active window again.
+    list->activateWindow();
+    QTest::mouseClick(widget<QPushButton>(listId, OK), Qt::LeftButton);
+    const rt::WindowId formId = waitWindow("QtToolForm");
+    ASSERT_NE(formId, 0u);
+    QWidget* form = display_->windowWidget(formId);
+    ASSERT_TRUE(pumpUntil([&] { return form->isVisible(); }));
+    form->activateWindow();
+    ASSERT_TRUE(pumpUntil([&] { return rt::activeWindow() == formId; }));
+    QTest::keyClick(form, Qt::Key_Escape);
+    ASSERT_TRUE(pumpUntil([&] { return display_->windowWidget(formId) == nullptr; }));
+    EXPECT_TRUE(pumpUntil([&] { return rt::activeWindow() == listId && list->isActiveWindow(); }));
+}
+
 std::vector<QMessageBox*> visibleBoxes() {
     std::vector<QMessageBox*> boxes;
     for (QWidget* top : QApplication::topLevelWidgets())
@@ -212,6 +282,60 @@ TEST_F(QtDisplayTest, EscGivesAMessageBoxItsCancelAnswerAndASecondBoxStandsOffTh
     const auto notes = log.notes();
     EXPECT_NE(std::find(notes.begin(), notes.end(), "QtAskOne " + no), notes.end());
     EXPECT_NE(std::find(notes.begin(), notes.end(), "QtAskTwo " + no), notes.end());
+}
+
+// A box of its own buttons answers Esc as its cancelling button: "Abbrechen", else "Nein",
+// else the last one.
+TEST_F(QtDisplayTest, EscAnswersABoxOfItsOwnButtonsWithItsCancellingOne) {
+    const struct {
+        const char* buttons;
+        int answer;
+    } cases[] = {{"&Ja|&Nein", 2}, {"&Ja|&Nein|&Abbrechen", 3}, {"&Speichern|&Verwerfen|&Zurück", 3}};
+    for (const auto& c : cases) {
+        std::atomic<int> answer{-1};
+        const std::string buttons = c.buttons;
+        rt::startThread([&answer, buttons] {
+            answer = rt::message("Keine Skript-Datei ausgewählt. Soll eine leere Datei erzeugt werden?", "Skript",
+                                 rt::MessageIcon::Question, buttons);
+        });
+        ASSERT_TRUE(pumpUntil([] { return visibleBoxes().size() == 1; })) << c.buttons;
+        QTest::keyClick(visibleBoxes()[0], Qt::Key_Escape);
+        EXPECT_TRUE(pumpUntil([&] { return answer != -1; })) << c.buttons;
+        EXPECT_EQ(answer.load(), c.answer) << c.buttons;
+        pumpUntil([] { return rt::runningThreadCount() == 0; });
+    }
+}
+
+// A window whose procedure names no field to start in has the keys in its first field: what
+// the user types at once goes there. Here a child of the frame, opened as from its menu.
+void firstFieldProcedure(Log& log) {
+    rt::Window w("QtFirstField", "Cube-Anzeige");
+    w.setMdiChild(true).setPosition(0, 0, 200, 80);
+    w.add(OTHER, rt::ControlKind::Prompt).setText("&Name").setPosition(4, 4, 30, 10);
+    w.add(ENTRY, rt::ControlKind::Entry).setPosition(40, 4, 80, 11);
+    w.add(OK, rt::ControlKind::Button).setText("&OK").setPosition(130, 4, 40, 14);
+    while (auto e = w.accept())
+        if (e.event == rt::Event::Accepted && e.control == OK) log.note(w[ENTRY].state().value);
+}
+
+TEST_F(QtDisplayTest, EveryWindowOpensWithTheKeysInItsFirstField) {
+    Log& log = log_;
+    rt::startThread([&log] {
+        rt::Window f("QtFieldFrame", "Rahmen");
+        f.setFrame(true).setPosition(0, 0, 400, 250);
+        while (auto e = f.accept())
+            if (e.event == rt::Event::OpenWindow) rt::startThread([&log] { firstFieldProcedure(log); });
+    });
+    const rt::WindowId id = waitWindow("QtFirstField");
+    ASSERT_NE(id, 0u);
+    auto* entry = widget<QLineEdit>(id, ENTRY);
+    ASSERT_TRUE(entry);
+    ASSERT_TRUE(pumpUntil([&] { return entry->isVisible(); }));
+    EXPECT_TRUE(pumpUntil([&] { return QApplication::focusWidget() == entry; }));
+    QTest::keyClicks(QApplication::focusWidget(), "Umsatz");
+    QTest::mouseClick(widget<QPushButton>(id, OK), Qt::LeftButton);
+    EXPECT_TRUE(pumpUntil([&] { return !log.notes().empty(); }));
+    EXPECT_EQ(log.notes(), std::vector<std::string>{"Umsatz"});
 }
 
 // A form with tabs: a line, a spin box and a text box on the first page, OK outside the sheet.

@@ -282,6 +282,196 @@ TEST_F(QtWindowsTest, AWindowBesideItsOwnerOpensWhereTheOwnerStands) {
         << near->x() << "," << near->y() << " not " << expected.x() << "," << expected.y();
 }
 
+// A window beside its owner that redraws itself (a calendar turning its months) stays where it
+// opened: the place the screen reported counts from the screen, not from the owner again.
+void turningNeighbour(std::atomic<int>& turns) {
+    rt::Window owner("QtTurnOwner", "Datumsbereich");
+    owner.setPosition(0, 0, 160, 80);
+    owner.edit().centered = true;
+    owner.setTimer(5);
+    while (auto e = owner.accept()) {
+        if (e.event != rt::Event::Timer) continue;
+        owner.setTimer(0);
+        rt::Window near("QtTurning", "Kalender");
+        near.setPosition(0, 40, 100, 60);
+        near.edit().nearOwner = true;
+        near.setTimer(5);
+        while (auto n = near.accept())
+            if (n.event == rt::Event::Timer && turns < 12) near.setTitle("Monat " + std::to_string(++turns));
+    }
+}
+
+TEST_F(QtWindowsTest, AWindowBesideItsOwnerStaysWhereItOpenedWhenItRedraws) {
+    std::atomic<int> turns{0};
+    rt::startThread([&turns] { turningNeighbour(turns); });
+    const rt::WindowId nearId = waitWindow("QtTurning");
+    ASSERT_NE(nearId, 0u);
+    QWidget* near = display_->windowWidget(nearId);
+    ASSERT_TRUE(pumpUntil([&] { return near->isVisible(); }));
+    QCoreApplication::processEvents();
+    // The window manager frames it (or the user drags it a little): the place is reported.
+    const QPoint opened = near->pos() + QPoint(12, 8);
+    near->move(opened);
+    ASSERT_TRUE(pumpUntil([&] { return near->windowTitle() == "Monat 12"; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(near->pos(), opened);
+}
+
+// A window restored at a size larger than the screen (kept from a larger screen) gets the
+// screen's free area; what does not fit scrolls, and a window that lays itself out learns the
+// size it got.
+std::atomic<int> gTallHeight{0};
+
+void tallWindow(const char* procedure, bool resizable, int width, int height) {
+    rt::Window w(procedure, "Formular");
+    w.setPosition(10, 10, width, height);
+    w.edit().resizable = resizable;
+    w.add(1, rt::ControlKind::Entry).setPosition(4, 4, 80, 11);
+    w.add(2, rt::ControlKind::Button).setText("&OK").setPosition(4, height - 20, 40, 14);
+    while (auto e = w.accept())
+        if (e.event == rt::Event::Sized) gTallHeight = w.props().height;
+}
+
+TEST_F(QtWindowsTest, AWindowLargerThanTheScreenFitsItAndScrollsToItsButtons) {
+    const rt::qt::FontUnits units(rt::qt::defaultWindowFont());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const int width = units.toX(area.width() / 2), height = units.toY(area.height() * 3 / 2);
+    for (bool resizable : {true, false}) {
+        gTallHeight = 0;
+        const char* procedure = resizable ? "QtTallSizable" : "QtTallFixed";
+        const int t = rt::startThread([=] { tallWindow(procedure, resizable, width, height); });
+        const rt::WindowId id = waitWindow(procedure);
+        ASSERT_NE(id, 0u);
+        auto* top = qobject_cast<QMainWindow*>(display_->windowWidget(id));
+        ASSERT_TRUE(top);
+        ASSERT_TRUE(pumpUntil([&] { return top->isVisible(); }));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(area.contains(top->geometry())) << procedure << " " << top->y() << "+" << top->height();
+        auto* host = qobject_cast<QScrollArea*>(top->centralWidget());
+        ASSERT_TRUE(host) << procedure;
+        if (resizable) {
+            // Its procedure lays it out for the height it got.
+            EXPECT_TRUE(pumpUntil([&] { return gTallHeight > 0; })) << procedure;
+            EXPECT_LT(gTallHeight.load(), height);
+            EXPECT_EQ(units.y(gTallHeight), host->viewport()->height());
+        } else {
+            // The button below the screen's edge is reached by scrolling.
+            EXPECT_GT(host->verticalScrollBar()->maximum(), 0) << procedure;
+            auto* ok = widget<QPushButton>(id, 2);
+            host->ensureWidgetVisible(ok);
+            const QPoint seen = ok->mapTo(host->viewport(), QPoint(0, ok->height()));
+            EXPECT_LE(seen.y(), host->viewport()->height()) << procedure;
+        }
+        for (const auto& w : rt::openWindows()) rt::post(rt::Event::CloseDown, 0, w.id);
+        pumpUntil([t] { return !rt::threadRunning(t); });
+    }
+}
+
+// A window that fits the screen shows its controls at the size its procedure gave, without
+// scroll bars, with or without a status bar.
+TEST_F(QtWindowsTest, AWindowThatFitsTheScreenHasNoScrollBars) {
+    const rt::qt::FontUnits units(rt::qt::defaultWindowFont());
+    for (bool resizable : {true, false})
+        for (bool status : {true, false}) {
+            const int t = rt::startThread([=] {
+                rt::Window w("QtFitting", "Login");
+                w.setPosition(30, 30, 180, 86);
+                w.edit().resizable = resizable;
+                if (status) w.setStatusZones({60, 0});
+                w.add(1, rt::ControlKind::Entry).setPosition(60, 20, 110, 11);
+                w.add(2, rt::ControlKind::Button).setText("&OK").setPosition(4, 60, 50, 14);
+                while (w.accept()) {
+                }
+            });
+            const rt::WindowId id = waitWindow("QtFitting");
+            ASSERT_NE(id, 0u);
+            auto* top = qobject_cast<QMainWindow*>(display_->windowWidget(id));
+            ASSERT_TRUE(top);
+            ASSERT_TRUE(pumpUntil([&] { return top->isVisible(); }));
+            pumpUntil([] { return false; }, 100ms);
+            auto* host = qobject_cast<QScrollArea*>(top->centralWidget());
+            ASSERT_TRUE(host);
+            EXPECT_FALSE(host->horizontalScrollBar()->isVisible()) << resizable << status;
+            EXPECT_FALSE(host->verticalScrollBar()->isVisible()) << resizable << status;
+            EXPECT_EQ(host->viewport()->size(), QSize(units.x(180), units.y(86))) << resizable << status;
+            for (const auto& w : rt::openWindows()) rt::post(rt::Event::CloseDown, 0, w.id);
+            pumpUntil([t] { return !rt::threadRunning(t); });
+        }
+}
+
+// A frame restored from damaged settings (far off the screen, far too large) opens on the
+// screen within its free area, and that is the size its procedure learns and keeps.
+TEST_F(QtWindowsTest, AFrameFromDamagedSettingsOpensOnTheScreen) {
+    gSizedWidth = 0;
+    gSizedHeight = 0;
+    const int t = rt::startThread([] {
+        rt::Window f("QtDamagedFrame", "Rahmen");
+        f.setFrame(true);
+        f.setPosition(-5000, -5000, 100000, 100000);
+        while (auto e = f.accept())
+            if (e.event == rt::Event::Sized) {
+                gSizedWidth = f.props().width;
+                gSizedHeight = f.props().height;
+            }
+    });
+    ASSERT_NE(waitWindow("QtDamagedFrame"), 0u);
+    auto* frame = display_->frameWidget();
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(pumpUntil([&] { return frame->isVisible(); }));
+    QCoreApplication::processEvents();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(area.contains(frame->geometry()))
+        << frame->x() << "," << frame->y() << " " << frame->width() << "x" << frame->height();
+    const rt::qt::FontUnits units(rt::qt::defaultWindowFont());
+    EXPECT_TRUE(pumpUntil([] { return gSizedWidth > 0; }));
+    EXPECT_LE(units.x(gSizedWidth), area.width());
+    EXPECT_LE(units.y(gSizedHeight), area.height());
+    for (const auto& w : rt::openWindows()) rt::post(rt::Event::CloseDown, 0, w.id);
+    pumpUntil([t] { return !rt::threadRunning(t); });
+}
+
+// A maximised window's procedure learns the size it is shown at; a pop-up it places by that
+// size beside its right edge (a magnified page) stands whole on the screen.
+std::atomic<int> gMaxWidth{0};
+
+void maximisedWithPopup(std::atomic<bool>& openPopup) {
+    rt::Window w("QtMaxPreview", " Report Preview");
+    w.setPosition(0, 0, 200, 120).setMaximized(true);
+    w.setTimer(5);
+    while (auto e = w.accept()) {
+        if (e.event == rt::Event::Sized) gMaxWidth = w.props().width;
+        if (e.event != rt::Event::Timer || !openPopup.exchange(false)) continue;
+        const rt::WindowProps& p = w.props();
+        const int width = p.width * 58 / 100, height = p.height * 10 / 22;
+        rt::Window pop("QtMagnified", "");
+        pop.setPopup(rt::PopupKind::Shown);
+        pop.setPosition(p.x + p.width * 57 / 100, p.y + p.height - height + 20, width, height);
+        while (pop.accept()) {
+        }
+    }
+}
+
+TEST_F(QtWindowsTest, AMaximisedWindowKnowsItsSizeAndAPopupBesideItStaysOnTheScreen) {
+    gMaxWidth = 0;
+    std::atomic<bool> openPopup{false};
+    rt::startThread([&openPopup] { maximisedWithPopup(openPopup); });
+    const rt::WindowId id = waitWindow("QtMaxPreview");
+    ASSERT_NE(id, 0u);
+    const rt::qt::FontUnits units(rt::qt::defaultWindowFont());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    ASSERT_TRUE(pumpUntil([] { return gMaxWidth > 200; })) << gMaxWidth;
+    EXPECT_GE(units.x(gMaxWidth), screen.width() * 9 / 10);
+    openPopup = true;
+    const rt::WindowId popId = waitWindow("QtMagnified");
+    ASSERT_NE(popId, 0u);
+    QWidget* pop = display_->windowWidget(popId);
+    ASSERT_TRUE(pumpUntil([&] { return pop->isVisible(); }));
+    QCoreApplication::processEvents();
+    EXPECT_GE(pop->width(), screen.width() / 2);
+    EXPECT_TRUE(screen.contains(pop->geometry()))
+        << pop->x() << "," << pop->y() << " " << pop->width() << "x" << pop->height();
+}
+
 void callerProcedure(Log& log) {
     rt::Window list("QtCaller", "Liste");
     list.setPosition(0, 0, 120, 60);
