@@ -376,7 +376,7 @@ std::string BuildConnectString(const ConnectStringParts& p) {
                     ";UID=" + connectValue(p.user) + ";PWD=" + connectValue(p.password) +
                     ";Database=" + connectValue(p.database);
     if (p.regional == "Yes") s += ";Regional=" + p.regional;
-    return std::string(rt::cutChars(s, 511));
+    return s;  // whole: the caller refuses what its field cannot hold
 }
 
 void src_CreateConnectStringDriver(std::string_view connect) {
@@ -425,7 +425,17 @@ void src_CreateConnectStringDriver(std::string_view connect) {
             edited.password = w[EntryCsPassword].value();
             edited.database = w[EntryCsDatabase].value();
             edited.regional = std::string(rt::cutChars(w[EntryCsRegional].value(), 3));
-            CUBK.Connect = BuildConnectString(edited);
+            const std::string built = BuildConnectString(edited);
+            // A cut connect string would reach another server or none: refused, and the window stays.
+            if (rt::charLength(built) > CUBK.Connect.capacity()) {
+                rt::message("Der Connect-String ist mit " + std::to_string(rt::charLength(built)) +
+                                " Zeichen zu lang.|Das Feld fasst höchstens " +
+                                std::to_string(CUBK.Connect.capacity()) + " Zeichen.||Es wurde nichts gespeichert.",
+                            "Connect-String", rt::MessageIcon::Exclamation);
+                w.select(EntryCsServer);
+                continue;
+            }
+            CUBK.Connect = built;
             w.post(rt::Event::CloseWindow);
         } else if (e.control == CsCancel) {
             w.post(rt::Event::CloseWindow);

@@ -57,7 +57,7 @@ struct ConnectStringParts {
     std::string driver, server, user, password, database, regional;
 };
 ConnectStringParts SplitConnectString(std::string_view connect);
-// The string rebuilt from the parts (";Regional=" only for exactly "Yes"), at most 511 characters.
+// The string rebuilt from the parts (";Regional=" only for exactly "Yes"), whole.
 std::string BuildConnectString(const ConnectStringParts& parts);
 
 // Window equates, for tests.

@@ -279,13 +279,3 @@ void CommonList::kill() {
         WindowErrorManager().throwMessage(rt::ListFormatManager::BrokenMessage);
     }
 }
-
-bool ConfirmScriptFits(std::string_view text, std::size_t limit) {
-    const std::size_t chars = rt::charLength(text);
-    if (chars <= limit) return true;
-    auto grouped = [](std::size_t n) { return rt::formatPicture(static_cast<std::int64_t>(n), "@N10."); };
-    return rt::message("Das Skript hat " + grouped(chars) + " Zeichen. Gespeichert werden nur die ersten " +
-                           grouped(limit) + " Zeichen, der Rest geht verloren.|Trotzdem speichern?",
-                       "Skript zu lang", rt::MessageIcon::Question, rt::button::Yes | rt::button::No,
-                       rt::button::No) == rt::button::Yes;
-}

@@ -35,7 +35,8 @@ std::string ShellErrorText(int code) {
 }
 
 void RunShellExecute(long /*windowHandle: the box belongs to the calling thread's window*/, std::string_view file) {
-    std::string name(rt::clip(rt::cutChars(file, 255)));
+    // The whole name: a cut one would open another file, or none.
+    std::string name(rt::clip(file));
     // A real line break, not the "|" of other message texts.
     auto textOf = [name](int code) {
         const std::string text = ShellErrorText(code);
@@ -53,7 +54,7 @@ void RunShellExecute(long /*windowHandle: the box belongs to the calling thread'
 }
 
 void ShellOpenFile(std::string_view file) {
-    std::string name(rt::clip(rt::cutChars(file, 255)));
+    std::string name(rt::clip(file));
     lastFile.set(name);
     RunShellExecute(static_cast<long>(rt::topWindow(rt::threadNumber())), name);
 }

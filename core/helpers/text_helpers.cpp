@@ -191,30 +191,17 @@ std::string SplitPath(std::string_view path, int mode, int nameFlag) {
     return std::string(rt::clip(out));
 }
 
-double ReadNumberAnswer(std::string_view text) {
-    std::string_view t = rt::trimBlanks(text);
-    std::string plain;
-    std::size_t i = 0;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) plain += t[i++];
-    bool digits = false, mark = false;
-    for (; i < t.size(); ++i) {
-        const char c = t[i];
-        if (c >= '0' && c <= '9') {
-            digits = true;
-            plain += c;
-        } else if ((c == '.' || c == ',') && !mark) {
-            mark = true;
-            plain += '.';
-        } else {
-            return 0;
-        }
-    }
-    if (!digits) return 0;
-    if (plain.back() == '.') plain.pop_back();
-    // Read without the process's locale: the mark is a point here whatever it says.
-    double value = 0;
-    const auto [end, ec] =
-        std::from_chars(plain.data() + (plain[0] == '+' ? 1 : 0), plain.data() + plain.size(), value);
-    if (ec != std::errc() || end != plain.data() + plain.size() || !std::isfinite(value)) return 0;
-    return value;
+std::optional<double> ReadNumberAnswer(std::string_view text) {
+    const std::string_view t = rt::trimBlanks(text);
+    if (t.empty()) return 0.0;  // no answer
+    // Blanks and apostrophes inside are no grouping a parameter box takes: "1 2" is no number.
+    if (t.find_first_of(" '") != std::string_view::npos) return std::nullopt;
+    const std::optional<rt::DecimalValue> v = rt::readPictureNumber(t, "");
+    if (!v) return std::nullopt;
+    return v->toDouble();
+}
+
+std::string NotANumberMessage(std::string_view answer, std::string_view consequence) {
+    return "\"" + std::string(rt::trimBlanks(answer)) +
+           "\" ist keine Zahl.|Eine Zahl wird mit Dezimalkomma eingegeben, etwa 1.234,5.||" + std::string(consequence);
 }

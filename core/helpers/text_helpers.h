@@ -50,7 +50,13 @@ std::string DigitsOnly(std::string_view text);
 // name, 2 the extension, 3 the folder with its closing separator. Clipped.
 std::string SplitPath(std::string_view path, int mode, int nameFlag);
 
-// A number the user typed into a parameter box: blanks around, an optional sign, digits with at
-// most one decimal mark, point or comma ("12,5" and "12.5" are 12.5). Anything else ("12abc",
-// "0x10", "1e3", "inf", "1.234,5") is no number and reads 0.
-double ReadNumberAnswer(std::string_view text);
+// A number the user typed into a parameter box, read as every entry reads numbers: blanks
+// around, an optional sign, digits, a decimal comma and points between thousands ("1.234,5" is
+// 1234.5; "12.5", with no comma and no group of three after the point, 12.5). An empty answer
+// is 0; anything else ("12abc", "0x10", "1e3", "inf", "1 2") is no number: nullopt, for the
+// caller to refuse, never 0.
+std::optional<double> ReadNumberAnswer(std::string_view text);
+// What the user is told of an answer ReadNumberAnswer refused; `consequence` follows it.
+std::string NotANumberMessage(std::string_view answer, std::string_view consequence);
+// The title of that message: the parameter boxes' own.
+inline constexpr std::string_view kNotANumberTitle = "Parameter";

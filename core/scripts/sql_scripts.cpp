@@ -205,9 +205,9 @@ void EditSQLScripte() {
     form.setCancelButton(Cancel);
     form.setFirstField(EntryId);
 
-    auto script = [&] { return std::string(rt::cutChars(w[TextScript].value(), kScriptMemoLimit)); };
-    // A text longer than the record holds is cut only when the user agrees.
-    form.validate = [&] { return ConfirmScriptFits(w[TextScript].value(), kScriptMemoLimit); };
+    // The script as it stands in the box, whole: what runs is what the user sees. One longer
+    // than the record holds is refused by the form, by name, before it is stored or run.
+    auto script = [&] { return w[TextScript].value(); };
     auto openFile = [&] {
         rt::FileDialogResult r = rt::openFileDialog(
             "Open File", "", "SQL-Scripte|*.SQL|Text Files|*.txt|CLW Files|*.clw|INC Files|*.inc|All Files|*.*");
@@ -217,8 +217,9 @@ void EditSQLScripte() {
             rt::message("Error Opening: " + r.path + "||" + std::strerror(errno));
             return;
         }
-        // The whole text, up to what the record holds; a file in the ANSI code page is decoded.
-        w[TextScript].setValue(std::string(rt::cutChars(rt::textFromFile(*text), kScriptMemoLimit)));
+        // The whole text (a file in the ANSI code page decoded); one longer than the record
+        // holds is refused when it is stored or run, never cut.
+        w[TextScript].setValue(rt::textFromFile(*text));
         w.setTitle(r.path);
     };
     auto saveFile = [&] {
@@ -266,12 +267,12 @@ void EditSQLScripte() {
         case ItemCut:
         case ItemCopy:
         case ItemPaste:
-            // The standard commands on the script's selection; a paste keeps within what the record holds.
+            // The standard commands on the script's selection; a paste goes in whole (what the
+            // record cannot hold is refused by name when the script is stored or run).
             rt::editControl(w, TextScript,
                             e.control == ItemCut    ? rt::EditCommand::Cut
                             : e.control == ItemCopy ? rt::EditCommand::Copy
-                                                    : rt::EditCommand::Paste,
-                            kScriptMemoLimit);
+                                                    : rt::EditCommand::Paste);
             return true;
         case ItemWordWrap: {
             auto& c = w[TextScript].edit();
@@ -279,12 +280,10 @@ void EditSQLScripte() {
             return true;
         }
         case Run:
-            form.readControls();
-            run();
+            if (form.takeControls()) run();
             return true;
         case Replace:
-            form.readControls();
-            replace();
+            if (form.takeControls()) replace();
             return true;
         default: return false;
         }

@@ -138,13 +138,13 @@ void EditSkript1() {
     form.onOpened = [&] {
         remembered = UPD;
         w[TextScript].setValue(UPD.SCRIPT.str());
+        w[TextScript].edit().maxChars = kScriptTextLimit;  // as the user types
         if (form.mode() == rt::request::View) w[TextScript].setReadOnly(true).disable();
     };
     form.validate = [&] {
-        // A text longer than the record holds is cut only when the user agrees.
-        if (!ConfirmScriptFits(w[TextScript].value(), kScriptTextLimit)) return false;
-        const std::string text(rt::cutChars(w[TextScript].value(), kScriptTextLimit));
-        UPD.SCRIPT = text;  // an empty text leaves a BLOB of size 0
+        // A text longer than the record holds is refused by name, never cut.
+        if (!form.textFits(TextScript, kScriptTextLimit, "SQL")) return false;
+        UPD.SCRIPT = w[TextScript].value();  // an empty text leaves a BLOB of size 0
         // A changed record is stamped.
         SKRIPTRecord now = UPD;
         now.UPDATEDDATE = remembered.UPDATEDDATE;

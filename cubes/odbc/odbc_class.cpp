@@ -332,6 +332,11 @@ void OdbcDataSet::Open(int list) {
     CURRENTROW = 0;
 }
 
+void OdbcDataSet::SetStatement(std::string_view statement) {
+    QUERY = statement;
+    fullQuery_ = statement;
+}
+
 int OdbcDataSet::SetQuery(std::string_view statement, int list) {
     if (statement.empty()) return -1;
     QUERY = statement;

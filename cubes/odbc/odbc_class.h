@@ -52,7 +52,8 @@ struct OdbcMessage {
 class OdbcProgress {
 public:
     virtual ~OdbcProgress() = default;
-    virtual void move(int position) = 0;
+    // Shows the rows done; false once the user asked to stop (its cancel button, close box, Esc).
+    virtual bool move(int position) = 0;
 };
 
 // Each hook left unset goes to the display (message box, save dialog, progress window) or,
@@ -230,6 +231,8 @@ public:
     int TakeEvent(const rt::EventInfo& event);
     // The statement window: edits QUERY and runs it.
     void EditQuery();
+    // QUERY set to a statement of any length: the whole statement runs, QUERY shows its start.
+    void SetStatement(std::string_view statement);
     // The queue inspection window on the column descriptions, then on the cells.
     void InspectResult();
     void SetName(std::string_view name);

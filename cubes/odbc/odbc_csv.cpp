@@ -118,14 +118,24 @@ void OdbcDataSet::ExportCsv(std::string_view fileName) {
     bool ok = out.write(csvLine(cells));
     const int rows = r->rowCount();
     const int cols = r->colCount();
+    bool stopped = false;
     for (int row = 1; row <= rows && ok; ++row) {
         SetRow(row);
-        if (progress && row % 100 == 0) progress->move(row);
+        if (progress && row % 100 == 0 && !progress->move(row)) {
+            stopped = true;
+            break;
+        }
         cells.clear();
         for (int c = 1; c <= cols; ++c) cells.push_back(odbcCsvValue(rt::clip(r->cell(row, c))));
         ok = out.write(csvLine(cells));
     }
-    ok = out.commit() && ok;
     progress.reset();
+    if (stopped) {
+        // Not committed: an older file of the name stays as it was.
+        showMessage("Der CSV-Export wurde abgebrochen; die Datei wurde nicht geschrieben.", "CSV-Export",
+                    OdbcIcon::Information);
+        return;
+    }
+    ok = out.commit() && ok;
     if (!ok) showMessage("Fehler beim Schreiben der Datei: " + out.errorText(), "CSV-Export", OdbcIcon::Question);
 }

@@ -26,14 +26,21 @@ public:
         w_.add(MARK0, rt::ControlKind::String).setPosition(8, 20, 20, 8).setText("0%");
         w_.add(MARK50, rt::ControlKind::String).setPosition(92, 20, 20, 8).setText("50%");
         w_.add(MARK100, rt::ControlKind::String).setPosition(172, 20, 20, 8).setText("100%");
-        w_.add(CANCEL, rt::ControlKind::Button).setPosition(76, 32, 48, 14).setText("Abbrechen");
+        w_.add(CANCEL, rt::ControlKind::Button).setPosition(76, 32, 48, 14).setText("Abbrechen").edit().cancelButton =
+            true;
         w_.open();
     }
     ~ProgressWindow() override { w_.close(); }
 
-    void move(int position) override {
+    bool move(int position) override {
+        // The export goes on between the looks at the window: its button, close box and Esc stop it.
+        for (rt::EventInfo e = w_.poll(); e.event != rt::Event::None; e = w_.poll())
+            if ((e.event == rt::Event::Accepted && e.control == CANCEL) || e.event == rt::Event::CloseWindow ||
+                e.event == rt::Event::CloseDown)
+                return false;
         w_[PROGRESS].setValue(std::to_string(position));
         w_.flush();
+        return true;
     }
 
 private:
@@ -290,7 +297,7 @@ void OdbcDataSet::EditQuery() {
     w.add(PROMPT, rt::ControlKind::Prompt).setPosition(4, 4, 60, 10).setText("&Anfrage:");
     rt::Font courier;
     courier.face = "Courier New";
-    w.add(TEXT, rt::ControlKind::Text).setPosition(4, 16, 312, 128).setFont(courier).setValue(QUERY.str());
+    w.add(TEXT, rt::ControlKind::Text).setPosition(4, 16, 312, 128).setFont(courier).setValue(fullQuery());
     w.add(OK, rt::ControlKind::Button).setPosition(212, 150, 50, 14).setText("&Ok").edit().defaultButton = true;
     w.add(CANCEL, rt::ControlKind::Button).setPosition(266, 150, 50, 14).setText("&Abbrechen");
     bool run = false;

@@ -77,9 +77,11 @@ std::string FillAnswers(std::string_view target, const SqlAnswers& answers, std:
 }
 
 std::string NumberAnswerText(std::string_view answer) {
-    // Read as every number box reads it ("3,9" is 3.9, "12abc" no number and 0), then written as a
-    // whole number: the fraction is cut off.
-    double number = std::trunc(ReadNumberAnswer(answer));
+    // Read as every entry reads it ("3,9" is 3.9, "1.234,5" 1234.5), then written as a whole
+    // number: the fraction is cut off. No number is NULL, which matches nothing: never 0.
+    const std::optional<double> read = ReadNumberAnswer(answer);
+    if (!read) return "NULL";
+    double number = std::trunc(*read);
     if (number == 0) number = 0;  // no "-0"
     char text[400];
     std::snprintf(text, sizeof text, "%.0f", number);

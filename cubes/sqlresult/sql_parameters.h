@@ -12,7 +12,8 @@ inline constexpr std::string_view kNumberParameter = "#nParameter#";
 inline constexpr std::string_view kTextParameter = "#cParameter#";
 inline constexpr std::string_view kDateParameter = "#dParameter#";
 
-// Widths the filled-in texts are cut to: the query box, a cross tab's from expression.
+// Widths of the query box and of a cross tab's from expression (FillAnswers cuts to a width;
+// the windows fill in whole and refuse what is too long instead).
 inline constexpr std::size_t kQueryWidth = 8000;
 inline constexpr std::size_t kFromExpressionWidth = 100;
 
@@ -35,7 +36,8 @@ std::string WithoutCondition(std::string_view target);
 
 // Every answer put into target in one pass over it as written, so that no answer is searched
 // again, whatever it holds:
-// - number: the answer as a whole number (0 when it is none);
+// - number: the answer as a whole number (NULL when it is none: the windows refuse such an
+//   answer before they fill anything in);
 // - text or date, empty: target is cut before its first "WHERE" and the placeholder removed;
 // - "from;to": " BETWEEN from AND to", the comparison operator directly in front of each
 //   placeholder going;
@@ -45,7 +47,7 @@ std::string WithoutCondition(std::string_view target);
 std::string FillAnswers(std::string_view target, const SqlAnswers& answers, std::size_t width,
                         std::string_view connect);
 
-// A number answer as it goes into SQL: the answer as a whole number, 0 when it is none.
+// A number answer as it goes into SQL: the answer as a whole number, NULL when it is none.
 std::string NumberAnswerText(std::string_view answer);
 
 // The cross tab's call of the server procedure: six lines with the five parts, each between the

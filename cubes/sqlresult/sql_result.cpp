@@ -5,6 +5,7 @@
 #include "core/dictionary/dictionary.h"
 #include "core/dictionary/globals.h"
 #include "core/helpers/input_box.h"
+#include "core/helpers/text_helpers.h"
 #include "cubes/crosstab/cross_tab.h"
 #include "cubes/datefilter/input_date_box.h"
 #include "cubes/odbc/odbc_class.h"
@@ -27,6 +28,13 @@ constexpr const char* kRefusedTitle = "Parameter";
 std::string askNumber() { return InputBox("", "Wert", "Parameter", "Nummerischen Parameter eingeben", 0, 0, 0, 1); }
 
 std::string askText() { return InputBox("", "Wert", "Parameter", "Text-Parameter eingeben", 0, 0, 0, 1); }
+
+// True, after telling the user, when the number answer is no number: nothing runs then.
+bool numberRefused(const SqlAnswers& answers, std::string_view consequence) {
+    if (!answers.number || ReadNumberAnswer(*answers.number)) return false;
+    rt::message(NotANumberMessage(*answers.number, consequence), kNotANumberTitle, rt::MessageIcon::Exclamation);
+    return true;
+}
 
 class ResultWindow {
 public:
@@ -81,7 +89,7 @@ void ResultWindow::build() {
     }
 }
 
-void ResultWindow::setQuery(std::string text) { w_[QueryBox].setValue(std::string(rt::cutChars(text, kQueryWidth))); }
+void ResultWindow::setQuery(std::string text) { w_[QueryBox].setValue(std::move(text)); }
 
 bool ResultWindow::fillQuery() {
     // Every answer is asked first, in the order n, c, d, and all go in at once: an answer is
@@ -89,12 +97,14 @@ bool ResultWindow::fillQuery() {
     const std::string text = query();
     SqlAnswers answers;
     if (HasPlaceholder(text, kNumberParameter)) answers.number = askNumber();
+    if (numberRefused(answers, "Die Abfrage wird nicht ausgeführt.")) return false;
     if (HasPlaceholder(text, kTextParameter)) answers.text = askText();
     // An empty text answer drops the condition, and a date in it is no longer asked for.
     const bool dropped = answers.text && rt::clip(*answers.text).empty();
     if (HasPlaceholder(dropped ? WithoutCondition(text) : text, kDateParameter))
         answers.date = InputDateBox("Geben Sie ein Datum/Datumsbereich ein");
-    setQuery(FillAnswers(text, answers, kQueryWidth, GLO.ConnectString.get().clipped()));
+    // Filled in whole: the statement that runs is the one the answers make, never a cut one.
+    setQuery(FillAnswers(text, answers, std::string_view::npos, GLO.ConnectString.get().clipped()));
     rt::setClipboard(query());
     rt::setClipboard(std::string(QueryString.get().clipped()));
     return true;
@@ -106,8 +116,9 @@ bool ResultWindow::fillFromExpression(std::string& from) {
     SqlAnswers answers;
     answers.nested = true;
     if (HasPlaceholder(from, kNumberParameter)) answers.number = askNumber();
+    if (numberRefused(answers, "Die Kreuztabelle wird nicht ausgeführt.")) return false;
     if (HasPlaceholder(from, kTextParameter)) answers.text = askText();
-    from = FillAnswers(from, answers, kQueryWidth, GLO.ConnectString.get().clipped());
+    from = FillAnswers(from, answers, std::string_view::npos, GLO.ConnectString.get().clipped());
     rt::setClipboard(from);
     if (rt::charLength(from) > kFromExpressionWidth) {
         rt::message("Der From-Ausdruck ist mit der Eingabe " + std::to_string(rt::charLength(from)) +
@@ -121,7 +132,7 @@ bool ResultWindow::fillFromExpression(std::string& from) {
 
 void ResultWindow::execute(const std::string& statement) {
     rt::setPointer(rt::Pointer::Cross);
-    dataSet_.QUERY = std::string(rt::clip(statement));
+    dataSet_.SetStatement(rt::clip(statement));
     const rt::TimeNumber start = rt::clockTime();
     dataSet_.Clear();
     dataSet_.Open(Results);

@@ -15,6 +15,7 @@
 #include "core/helpers/log_helpers.h"
 #include "core/helpers/shell_helpers.h"
 #include "core/helpers/sql_helpers.h"
+#include "core/helpers/text_helpers.h"
 #include "cubes/datefilter/input_date_box.h"
 #include "cubes/viewer/cube_statement.h"
 #include "runtime/data/errors.h"
@@ -218,6 +219,13 @@ bool Viewer::load() {
                                                              : std::string(CUBK.Connect.clipped());
     const CubeStatement statement =
         PrepareCubeStatement(CUBK, GLO.StartParameter.get().clipped(), rt::ymdFromDate(rt::today()).year, ask, connect);
+    if (statement.refusedNumber) {
+        rt::message(NotANumberMessage(*statement.refusedNumber, "Der Cube wird nicht geöffnet."), kNotANumberTitle,
+                    rt::MessageIcon::Exclamation);
+        stop_ = true;
+        stopLoad();
+        return false;
+    }
     rt::setClipboard(statement.clipboard);
     if (const std::string placeholder = unansweredPlaceholder(statement.recordSource()); !placeholder.empty()) {
         rt::message("Die Abfrage des Cubes enthält den Platzhalter " + placeholder +

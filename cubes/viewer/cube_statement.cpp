@@ -33,9 +33,6 @@ std::string dateMessage(const VOQCubeKopfRecord& cube) {
     return askMessage(cube, "Geben Sie ein Datum/Datumsbereich ein", "Geben Sie einen Wert für ");
 }
 
-// A typed number; text that is no number reads 0.
-double readNumber(std::string_view answer) { return ReadNumberAnswer(answer); }
-
 // Up to 15 significant digits, no trailing point.
 std::string numberText(double value) {
     char buffer[40];
@@ -131,8 +128,13 @@ CubeStatement PrepareCubeStatement(const VOQCubeKopfRecord& cube, std::string_vi
             values.push_back({"#cParameter#", SqlQuoted(rt::clip(answer))});
         }
         if (contains(parameterText, "nParameter")) {
-            const double number = readNumber(ask(asker.number, numberMessage(cube)));
-            values.push_back({"#nParameter#", numberText(number)});
+            const std::string answer = ask(asker.number, numberMessage(cube));
+            const std::optional<double> number = ReadNumberAnswer(answer);
+            if (!number) {
+                out.refusedNumber = answer;
+                return out;
+            }
+            values.push_back({"#nParameter#", numberText(*number)});
         }
         if (contains(parameterText, "dParameter")) {
             const std::string answer = ask(asker.date, dateMessage(cube));
@@ -162,11 +164,16 @@ CubeStatement PrepareCubeStatement(const VOQCubeKopfRecord& cube, std::string_vi
     };
     answerText("cParameter", asker.text, textMessage(cube), false);
     if (!dropped && contains(parameterText, "nParameter")) {
-        const double number = readNumber(ask(asker.number, numberMessage(cube)));
-        if (number == 0) {
+        const std::string answer = ask(asker.number, numberMessage(cube));
+        const std::optional<double> number = ReadNumberAnswer(answer);
+        if (!number) {
+            out.refusedNumber = answer;
+            return out;
+        }
+        if (*number == 0) {
             dropped = true;
         } else {
-            values.push_back({"#nParameter#", numberText(number)});
+            values.push_back({"#nParameter#", numberText(*number)});
         }
     }
     answerText("dParameter", asker.date, dateMessage(cube), true);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,8 @@ struct CubeStatement {
     std::string longStatement;  // from the long query
     bool useLong = false;       // the cube has a long query
     std::string clipboard;      // what the statement run puts on the clipboard
+    // The answer to "#nParameter#" when it was no number: nothing is to run then.
+    std::optional<std::string> refusedNumber;
 
     const std::string& recordSource() const { return useLong ? longStatement : statement; }
 };

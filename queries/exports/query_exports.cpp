@@ -174,7 +174,9 @@ std::string ExportQueryResult(std::string_view kind, const QueryExportData& data
     std::string folder(rt::clip(data.folder));
     if (folder.empty()) folder = ".";
     std::string name = folder + "\\" + std::string(rt::clip(CleanFileName(data.cubeName))) + "." + std::string(kind);
-    std::string full(rt::cutChars(rt::absolutePath(name), 255));
+    // Written under the name formed, whole: a cut name would replace another file. A name the
+    // system cannot take fails to open, with its reason.
+    std::string full = rt::absolutePath(name);
 
     ExportFile file;
     if (!file.open(full)) {

@@ -6,6 +6,7 @@
 #include "core/common/common_window.h"
 #include "queries/qbe/qbe_options.h"
 #include "runtime/classlib/window_controller.h"
+#include "runtime/ini/profile.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/window.h"
 
@@ -167,7 +168,16 @@ void QBEOptions() {
         } else if (id == Ok) {
             for (int i = 0; i < 14; ++i) colorOf(o, i) = regions[static_cast<std::size_t>(i)];
             SetQBEOptions(o);
-            SaveQBEOptions();
+            if (!SaveQBEOptions()) {
+                // Options that seem saved would be gone at the next start: the user knows, and
+                // the window stays to try again or cancel.
+                rt::message(
+                    "Die Optionen konnten nicht gespeichert werden: \"QBESetup.INI\" lässt sich nicht "
+                    "schreiben (" +
+                        rt::profileWriteError() + ").",
+                    "QBE-Optionen", rt::MessageIcon::Exclamation);
+                return true;
+            }
             saved = true;
             wc.close(rt::response::Completed);
             return true;

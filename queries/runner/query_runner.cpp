@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr std::size_t kStatementChars = 10000;
 constexpr std::size_t kParameterChars = 60;
 constexpr int kCharUnits = 5;  // dialog units per character of the list
 constexpr int kPrintLandscape = 420;
@@ -146,6 +145,7 @@ private:
     int NUMBEROFCOLUMNSDISPLAYEDINQ = 0;
     int QUEUESORTINGORDERFIELD = 0;
     std::string SQLSELECTSTRING;
+    bool refused_ = false;  // an answer was refused: nothing runs
     std::string cubeName_;
     std::string description_;
     bool cubeFound_ = false;
@@ -206,18 +206,26 @@ std::string QueryRunner::prepareStatement() {
         statement = std::string(rt::trimBlanks(CUBK.Query)) + " " + std::string(rt::trimBlanks(parameter));
         std::string answer = InputBox("", "Wert", "Parameter", "Nummerischen Parameter eingeben");
         std::string text(rt::trimBlanks(rt::cutChars(answer, kParameterChars)));
-        double number = ReadNumberAnswer(text);
-        if (number == 0) statement = CUBK.BigQuery.clipped();
-        values.push_back({"#nParameter#", numberText(number)});
+        const std::optional<double> number = ReadNumberAnswer(text);
+        if (!number) {
+            // What cannot be read is no 0: nothing runs, and the user learns why.
+            rt::message(NotANumberMessage(text, "Die Abfrage wird nicht ausgeführt."), kNotANumberTitle,
+                        rt::MessageIcon::Exclamation);
+            refused_ = true;
+            return std::string();
+        }
+        if (*number == 0) statement = CUBK.BigQuery.clipped();
+        values.push_back({"#nParameter#", numberText(*number)});
     }
     // The whole list: a list cut at some length would leave a broken statement.
     if (statement.find("#FELDLISTE#") != std::string::npos) values.push_back({"#FELDLISTE#", fieldList(fields_)});
-    // All in one pass, so that an answer is never searched for the next placeholder.
-    statement = FillPlaceholders(rt::cutChars(statement, kStatementChars), values);
-    return std::string(rt::clip(rt::cutChars(statement, kStatementChars)));
+    // All in one pass, so that an answer is never searched for the next placeholder. The
+    // statement runs whole: a cut one would run another query, or none.
+    return std::string(rt::clip(FillPlaceholders(statement, values)));
 }
 
 bool QueryRunner::runSql() {
+    if (refused_) return false;  // the user has been told
     // An empty statement is no SQL error of the server's: the user is told why there is none.
     if (rt::trimBlanks(SQLSELECTSTRING).empty()) {
         rt::message("Die Abfrage ist leer: " + emptyReason_ + ".");

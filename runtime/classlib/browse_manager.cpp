@@ -233,8 +233,10 @@ std::string BrowseManager::locateValueOfBuffer() const {
 
 bool BrowseManager::loadOne() {
     if (end_ || !viewOpen_) return false;
-    if (view_.next() != 0) {
+    if (int rc = view_.next(); rc != 0) {
         end_ = true;
+        // A list the server refused to read is no empty list: the user learns why (once).
+        if (rc != ErrRecordNotAvailable) wc_.errors().throwFile(rc, view_.primary().label());
         return false;
     }
     Entry e;
@@ -288,6 +290,10 @@ int BrowseManager::reset(bool keepCurrent) {
     end_ = false;
     rows_.free();
     int rc = view_.reset();
+    if (rc != 0 && rc != ErrRecordNotAvailable) {
+        end_ = true;
+        wc_.errors().throwFile(rc, view_.primary().label());
+    }
     int want = std::max(pageSize_, keepCurrent ? oldRow : 1);
     loadUntil(want);
     int row = 0;

@@ -1,5 +1,6 @@
 #include "runtime/classlib/form_controller.h"
 
+#include <algorithm>
 #include <cassert>
 #include <map>
 
@@ -40,7 +41,7 @@ void FormController::bind(int control, FileManager& file, std::string_view field
 }
 
 void FormController::showControl(const Binding& b) {
-    if (!window().has(b.control)) return;
+    if (!window().has(b.control) || refused_.count(b.control)) return;
     ControlRef c = window().control(b.control);
     const ControlState& s = c.state();
     const FieldDesc& f = b.file->desc().field(static_cast<std::size_t>(b.field));
@@ -61,32 +62,145 @@ void FormController::showControl(const Binding& b) {
     c.setValue(text);
 }
 
-void FormController::readControl(const Binding& b) {
-    if (!window().has(b.control)) return;
+FormController::Refusal FormController::readControl(const Binding& b) {
+    Refusal why = takeValue(b);
+    if (why == Refusal::None)
+        refused_.erase(b.control);
+    else
+        refused_.insert(b.control);
+    return why;
+}
+
+FormController::Refusal FormController::takeValue(const Binding& b) {
+    if (!window().has(b.control)) return Refusal::None;
     ControlRef c = window().control(b.control);
     const ControlState& s = c.state();
     const RecordDesc& desc = b.file->desc();
     std::size_t idx = static_cast<std::size_t>(b.field);
     const FieldDesc& f = desc.field(idx);
     const std::string& v = s.value;
-    if (isTextField(f.type) || s.kind == ControlKind::Check || s.kind == ControlKind::Option || s.picture.empty()) {
-        desc.setText(b.file->buffer(), idx, v);
-        return;
+    void* buffer = b.file->buffer();
+    if (isTextField(f.type)) {
+        if (charLength(clip(v)) > f.textCapacity()) return Refusal::TooLong;
+        desc.setText(buffer, idx, v);
+        return Refusal::None;
     }
-    switch (pictureKind(s.picture)) {
-    case PictureKind::Number:
-        if (f.type == FieldType::Decimal)
-            desc.set(b.file->buffer(), idx, deformatNumber(v, s.picture));
+    const PictureKind kind = pictureKind(s.picture);
+    if (kind == PictureKind::Date || kind == PictureKind::Time) {
+        const std::int64_t day = kind == PictureKind::Date ? deformatDate(v, s.picture) : deformatTime(v, s.picture);
+        return desc.set(buffer, idx, FieldValue(day)) ? Refusal::None : Refusal::OutOfRange;
+    }
+    if (!f.isNumber() || (kind != PictureKind::Number && kind != PictureKind::Text && !s.picture.empty())) {
+        desc.setText(buffer, idx, v);
+        return Refusal::None;
+    }
+    // Numbers: one reading for every entry, and a value the field cannot hold is refused, never
+    // wrapped, zeroed or rounded away.
+    std::optional<DecimalValue> number = readPictureNumber(v, s.picture);
+    if (!number) return Refusal::NotANumber;
+    if (f.type != FieldType::Decimal) {
+        // Whole-number fields take whole numbers only: 2,5 is no count of anything.
+        if (DecimalValue(number->toInt64()) != *number) return Refusal::NotANumber;
+    }
+    if (!f.holds(*number)) return Refusal::OutOfRange;
+    return desc.set(buffer, idx, FieldValue(*number)) ? Refusal::None : Refusal::OutOfRange;
+}
+
+std::string FormController::promptOf(int control) {
+    // The prompt that stands before the control names it as the user sees it.
+    std::vector<int> ids = window().controlIds();
+    for (std::size_t i = 1; i < ids.size(); ++i) {
+        if (ids[i] != control) continue;
+        const ControlState& prompt = window().control(ids[i - 1]).state();
+        if (prompt.kind != ControlKind::Prompt) break;
+        std::string text;
+        for (char ch : prompt.text)
+            if (ch != '&') text += ch;
+        std::string_view t = trimBlanks(text);
+        if (!t.empty() && t.back() == ':') t.remove_suffix(1);
+        return std::string(t);
+    }
+    return {};
+}
+
+std::string FormController::fieldCaption(const Binding& b) {
+    std::string caption = promptOf(b.control);
+    return caption.empty() ? b.file->desc().field(static_cast<std::size_t>(b.field)).name : caption;
+}
+
+bool FormController::textFits(int control, std::size_t limit, std::string_view name) {
+    const std::string& value = window().control(control).value();
+    if (charLength(clip(value)) <= limit) return true;
+    std::string caption = promptOf(control);
+    tellTooLong(control, caption.empty() ? std::string(name) : caption, limit);
+    return false;
+}
+
+void FormController::tellTooLong(int control, const std::string& caption, std::size_t limit) {
+    const std::string& value = window().control(control).value();
+    tell(control, "Der Text im Feld \"" + caption + "\" ist mit " + std::to_string(charLength(clip(value))) +
+                      " Zeichen zu lang.|Das Feld fasst höchstens " + std::to_string(limit) + " Zeichen.");
+}
+
+void FormController::tell(int control, std::string text) {
+    text += "||Es wurde nichts gespeichert.";
+    message(text, "Ungültige Eingabe", MessageIcon::Exclamation);
+    // The user corrects the value where it stands: selected in its control.
+    const std::string& value = window().control(control).value();
+    window().select(control);
+    window().control(control).setTextSelection({0, static_cast<int>(charLength(value))});
+}
+
+namespace {
+
+// Numbers in messages as the user writes them: decimal comma.
+std::string germanNumber(const DecimalValue& value) {
+    std::string text = value.toString();
+    for (char& ch : text)
+        if (ch == '.') ch = ',';
+    return text;
+}
+
+}  // namespace
+
+void FormController::tellRefusal(const Binding& b, Refusal why) {
+    const FieldDesc& f = b.file->desc().field(static_cast<std::size_t>(b.field));
+    const std::string caption = "\"" + fieldCaption(b) + "\"";
+    const std::string value = window().control(b.control).value();
+    std::string text;
+    switch (why) {
+    case Refusal::NotANumber:
+        text = "\"" + std::string(trimBlanks(value)) + "\" ist für das Feld " + caption +
+               " keine gültige Zahl.|Bitte geben Sie eine Zahl ein";
+        text += f.type == FieldType::Decimal && f.places > 0 ? " (Dezimalzeichen Komma)." : " (ganze Zahl).";
+        break;
+    case Refusal::OutOfRange:
+        if (f.isNumber() && f.type != FieldType::Date && f.type != FieldType::Time)
+            text = "Der Wert " + std::string(trimBlanks(value)) + " passt nicht in das Feld " + caption +
+                   ".|Erlaubt sind Werte von " + germanNumber(f.lowest()) + " bis " + germanNumber(f.highest()) + ".";
         else
-            desc.set(b.file->buffer(), idx, FieldValue(deformatInt64(v, s.picture)));
+            text = "Der Wert " + std::string(trimBlanks(value)) + " passt nicht in das Feld " + caption + ".";
         break;
-    case PictureKind::Date:
-        desc.set(b.file->buffer(), idx, FieldValue(std::int64_t(deformatDate(v, s.picture))));
-        break;
-    case PictureKind::Time:
-        desc.set(b.file->buffer(), idx, FieldValue(std::int64_t(deformatTime(v, s.picture))));
-        break;
-    default: desc.setText(b.file->buffer(), idx, v); break;
+    case Refusal::TooLong: tellTooLong(b.control, fieldCaption(b), f.textCapacity()); return;
+    case Refusal::None: return;
+    }
+    tell(b.control, std::move(text));
+}
+
+void FormController::limitControls() {
+    for (const auto& b : bindings_) {
+        if (!window().has(b.control)) continue;
+        ControlRef c = window().control(b.control);
+        if (!takesText(c.state().kind)) continue;
+        const FieldDesc& f = b.file->desc().field(static_cast<std::size_t>(b.field));
+        int limit = 0;
+        if (f.isText() && f.textCapacity() != std::string_view::npos) {
+            limit = static_cast<int>(f.textCapacity());
+        } else if (f.isNumber() && pictureKind(c.state().picture) == PictureKind::Number) {
+            limit = f.wholeDigits();
+            if (int shown = pictureWholeDigits(c.state().picture); shown > 0) limit = std::min(limit, shown);
+        }
+        if (limit > 0 && c.state().maxChars != limit) c.edit().maxChars = limit;
     }
 }
 
@@ -94,8 +208,26 @@ void FormController::showRecord() {
     for (const auto& b : bindings_) showControl(b);
 }
 
-void FormController::readControls() {
-    for (const auto& b : bindings_) readControl(b);
+bool FormController::readControls() {
+    bool all = true;
+    for (const auto& b : bindings_)
+        if (readControl(b) != Refusal::None) all = false;
+    return all;
+}
+
+bool FormController::takeControls() {
+    const Binding* refused = nullptr;
+    Refusal why = Refusal::None;
+    for (const auto& b : bindings_) {
+        Refusal r = readControl(b);
+        if (r != Refusal::None && !refused) {
+            refused = &b;
+            why = r;
+        }
+    }
+    if (!refused) return true;
+    tellRefusal(*refused, why);
+    return false;
 }
 
 int FormController::init() {
@@ -123,6 +255,7 @@ int FormController::init() {
     bool readOnly = m == request::View || m == request::Delete;
     for (const auto& b : bindings_)
         if (window().has(b.control)) window().control(b.control).setReadOnly(readOnly);
+    limitControls();
     showRecord();
     window().alert(HistoryKey);
     setResponse(response::Cancelled);
@@ -158,7 +291,7 @@ bool FormController::takeOk() {
     if (mode() == request::Delete && message(DeleteQuestion, DeleteTitle, MessageIcon::Question,
                                              button::Yes | button::No, button::No) != button::Yes)
         return false;
-    readControls();
+    if (mode() != request::Delete && !takeControls()) return false;
     if (mode() != request::Delete && validate && !validate()) return false;
     if (!store()) return false;
     done_ = true;
@@ -217,8 +350,14 @@ bool FormController::takeEvent(const EventInfo& event) {
             takeCancel();
             return true;
         }
-        for (const auto& b : bindings_)
-            if (b.control == event.control) readControl(b);
+        for (const auto& b : bindings_) {
+            if (b.control != event.control) continue;
+            // A number taken shows as the lists show it ("1.234,5" for 1234,5 typed); one that
+            // was not stays as typed, for OK to refuse it by name.
+            if (readControl(b) == Refusal::None &&
+                pictureKind(window().control(b.control).state().picture) == PictureKind::Number)
+                showControl(b);
+        }
         return false;
     case Event::NewSelection:
         for (const auto& b : bindings_)

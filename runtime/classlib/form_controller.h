@@ -64,9 +64,19 @@ public:
     std::uint8_t mode() const { return request(); }
     bool stored() const { return stored_; }
 
-    // The buffers into the bound controls, and back.
+    // The buffers into the bound controls, and back. A value that does not fit its field (a
+    // number beyond its range or no number at all, a text longer than the field) is not taken:
+    // the field keeps what it held and readControls answers false.
     void showRecord();
-    void readControls();
+    bool readControls();
+    // readControls, and where a value was not taken the user is told which field and why, and
+    // finds the value selected in its control; false then. For every step that stores or runs
+    // what the form holds.
+    bool takeControls();
+    // For a text the form keeps itself (no field bound): true when the control's text has at
+    // most `limit` characters; otherwise the user is told as for a bound field (named by its
+    // prompt, else by `name`) and finds the text selected. Never cuts.
+    bool textFits(int control, std::size_t limit, std::string_view name);
     // OK and cancel as the buttons do them; OK answers false when nothing could be stored.
     bool takeOk();
     void takeCancel();
@@ -83,7 +93,17 @@ private:
         FileManager* file;
         int field;
     };
-    void readControl(const Binding& b);
+    // Why a control's value was not taken into its field.
+    enum class Refusal { None, NotANumber, OutOfRange, TooLong };
+    Refusal readControl(const Binding& b);
+    Refusal takeValue(const Binding& b);
+    void tellRefusal(const Binding& b, Refusal why);
+    std::string fieldCaption(const Binding& b);
+    std::string promptOf(int control);
+    void tellTooLong(int control, const std::string& caption, std::size_t limit);
+    void tell(int control, std::string text);
+    // Each bound control takes as much as its field holds, as the user types.
+    void limitControls();
     void showControl(const Binding& b);
     bool store();
     void keepHistory();
@@ -91,6 +111,9 @@ private:
     RelationManager& table_;
     std::vector<Binding> bindings_;
     std::set<int> history_;
+    // Controls whose value was not taken: they keep what the user typed until it is taken or
+    // the user changes it, whatever the form shows of its buffer meanwhile.
+    std::set<int> refused_;
     int ok_ = 0, cancel_ = 0;
     bool keepBuffer_ = false;
     SavedBuffer saved_;

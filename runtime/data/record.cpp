@@ -1,6 +1,7 @@
 #include "runtime/data/record.h"
 
 #include <charconv>
+#include <cstdint>
 
 #include "runtime/os/path.h"
 
@@ -45,21 +46,55 @@ FieldValue RecordDesc::get(const void* record, std::size_t index) const {
     return std::string(f.ops->getText(f.memberIn(record)));
 }
 
+std::size_t FieldDesc::textCapacity() const {
+    switch (type) {
+    case FieldType::String:
+    case FieldType::Memo: return size;
+    case FieldType::CString: return size > 0 ? size - 1 : 0;
+    default: return std::string_view::npos;
+    }
+}
+
+DecimalValue FieldDesc::lowest() const {
+    switch (type) {
+    case FieldType::Short: return DecimalValue(std::int64_t(INT16_MIN));
+    case FieldType::Byte: return DecimalValue(std::int64_t(0));
+    case FieldType::Decimal: return -highest();
+    default: return DecimalValue(std::int64_t(INT32_MIN));
+    }
+}
+
+DecimalValue FieldDesc::highest() const {
+    switch (type) {
+    case FieldType::Short: return DecimalValue(std::int64_t(INT16_MAX));
+    case FieldType::Byte: return DecimalValue(std::int64_t(UINT8_MAX));
+    case FieldType::Decimal: {
+        // All nines: DECIMAL(5,1) holds up to 9999.9.
+        const std::size_t whole = size > static_cast<std::size_t>(places) ? size - static_cast<std::size_t>(places) : 0;
+        std::string nines = whole ? std::string(whole, '9') : std::string("0");
+        if (places > 0) nines += "." + std::string(static_cast<std::size_t>(places), '9');
+        return DecimalValue::parseOrZero(nines);
+    }
+    default: return DecimalValue(std::int64_t(INT32_MAX));
+    }
+}
+
 bool RecordDesc::set(void* record, std::size_t index, const FieldValue& value) const {
     const auto& f = fields_.at(index);
     if (!f.stored()) return false;
     void* m = f.memberIn(record);
     if (f.isInt()) {
-        std::int64_t v = 0;
+        DecimalValue v;
         if (auto* i = std::get_if<std::int64_t>(&value))
-            v = *i;
+            v = DecimalValue(*i);
         else if (auto* d = std::get_if<DecimalValue>(&value))
-            v = d->toInt64();
+            v = DecimalValue(d->toInt64());
         else {
             auto parsed = DecimalValue::parse(std::get<std::string>(value));
-            v = parsed ? parsed->toInt64() : 0;
+            v = DecimalValue(parsed ? parsed->toInt64() : 0);
         }
-        f.ops->setInt(m, v);
+        if (!f.holds(v)) return false;
+        f.ops->setInt(m, v.toInt64());
         return true;
     }
     if (f.type == FieldType::Decimal) {
@@ -72,12 +107,16 @@ bool RecordDesc::set(void* record, std::size_t index, const FieldValue& value) c
             v = DecimalValue::parseOrZero(std::get<std::string>(value));
         return f.ops->setDecimal(m, v);
     }
+    std::string text;
     if (auto* s = std::get_if<std::string>(&value))
-        f.ops->setText(m, *s);
+        text = *s;
     else if (auto* i = std::get_if<std::int64_t>(&value))
-        f.ops->setText(m, std::to_string(*i));
+        text = std::to_string(*i);
     else
-        f.ops->setText(m, std::get<DecimalValue>(value).toString());
+        text = std::get<DecimalValue>(value).toString();
+    // Trailing blanks are no part of a text: only what stands before them must fit.
+    if (charLength(clip(text)) > f.textCapacity()) return false;
+    f.ops->setText(m, text);
     return true;
 }
 

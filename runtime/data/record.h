@@ -155,6 +155,16 @@ struct FieldDesc {
         return type == FieldType::Long || type == FieldType::Short || type == FieldType::Byte ||
                type == FieldType::Date || type == FieldType::Time;
     }
+    bool isNumber() const { return isInt() || type == FieldType::Decimal; }
+    // The most characters the field holds: STRING(n) and MEMO(n) n, CSTRING(n) n-1; a BLOB and a
+    // field that is no text have no such limit (npos).
+    std::size_t textCapacity() const;
+    // The lowest and highest value the field holds (numbers, DATE and TIME).
+    DecimalValue lowest() const;
+    DecimalValue highest() const;
+    bool holds(const DecimalValue& value) const { return value >= lowest() && value <= highest(); }
+    // Digits before the decimal point of the highest value (LONG 10, SHORT 5, DECIMAL(5,1) 4).
+    int wholeDigits() const { return highest().integerDigits(); }
     // The member in a record of this layout (stored fields only).
     const void* memberIn(const void* record) const { return static_cast<const char*>(record) + offset; }
     void* memberIn(void* record) const { return static_cast<char*>(record) + offset; }
@@ -175,7 +185,8 @@ public:
     // Typed access to a record of this layout. A field without storage reads as empty.
     FieldValue get(const void* record, std::size_t index) const;
     // Converts as the runtime does (text to number reads the leading number, 0 otherwise);
-    // false when the value does not fit the field.
+    // false, and the field left as it was, when the value does not fit the field: a number
+    // beyond the field's range or a text longer than it holds is never wrapped or cut.
     bool set(void* record, std::size_t index, const FieldValue& value) const;
     std::string text(const void* record, std::size_t index) const;  // the value as text
     // The record's size in bytes as declared (a memo or blob is kept apart and not counted).

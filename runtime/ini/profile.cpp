@@ -115,6 +115,9 @@ std::optional<std::string> readValue(std::string_view file, std::string_view sec
 }
 
 // Applies an edit and writes the file when the edit changed something.
+// Why the last write of this thread that failed did: for the message of its caller.
+thread_local std::string lastWriteError;
+
 bool edit(std::string_view file, bool createWhenMissing, const std::function<bool(IniDocument&)>& change) {
     FileEntry& entry = entryFor(file);
     std::lock_guard lock(entry.mutex);
@@ -123,6 +126,7 @@ bool edit(std::string_view file, bool createWhenMissing, const std::function<boo
     const Load state = load(entry, path, doc);
     if (state == Load::Unreadable) {
         trace("INI file " + path + ": not written, since it cannot be read");
+        lastWriteError = "die Datei kann nicht gelesen werden";
         return false;
     }
     if (state == Load::Missing && !createWhenMissing) return true;
@@ -131,6 +135,7 @@ bool edit(std::string_view file, bool createWhenMissing, const std::function<boo
     std::string why;
     if (!writeFileReplacing(path, doc.serialize(), &why)) {
         trace("INI file " + path + ": cannot be written (" + why + "); the old file stays");
+        lastWriteError = why;
         return false;
     }
     return true;
@@ -191,6 +196,8 @@ bool writeProfileString(std::string_view file, std::string_view section, std::st
         return true;
     });
 }
+
+std::string profileWriteError() { return lastWriteError; }
 
 bool writeProfileNumber(std::string_view file, std::string_view section, std::string_view key, long long value) {
     return writeProfileString(file, section, key, std::to_string(value));

@@ -34,6 +34,8 @@ long long profileNumber(std::string_view text);
 // break; a blank key or section.
 bool writeProfileString(std::string_view file, std::string_view section, std::string_view key, std::string_view value);
 bool writeProfileNumber(std::string_view file, std::string_view section, std::string_view key, long long value);
+// Why the last write on this thread that could not write its file failed (the system's text).
+std::string profileWriteError();
 
 // Removes a key or a whole section. True when the file holds no such key or section
 // afterwards; a missing file is not created.

@@ -320,9 +320,19 @@ std::optional<DecimalValue> readNumber(std::string_view text, const NumberPictur
         negative = true;
         s = trimBlanks(s.substr(0, s.size() - 1));
     }
-    const char mark = p.decimalMark == 0 ? '.' : p.decimalMark;
-    // The other of point and comma can only be a group separator.
-    const char otherMark = mark == ',' ? '.' : ',';
+    char mark = p.decimalMark == 0 ? '.' : p.decimalMark;
+    // The other of point and comma can only be a group separator...
+    char otherMark = mark == ',' ? '.' : ',';
+    // ...unless it stands alone, the text has no decimal mark and no group of three follows it:
+    // "12.5" typed under a comma picture is 12,5, never 125.
+    if (s.find(mark) == std::string_view::npos) {
+        const std::size_t at = s.find(otherMark);
+        if (at != std::string_view::npos && s.find(otherMark, at + 1) == std::string_view::npos) {
+            std::size_t digits = 0;
+            while (at + 1 + digits < s.size() && isDigit(s[at + 1 + digits])) ++digits;
+            if (digits != 3 || at + 1 + digits != s.size()) std::swap(mark, otherMark);
+        }
+    }
     std::string plain;
     plain.reserve(s.size());
     for (const char c : s) {
@@ -712,6 +722,30 @@ PictureValue deformatPicture(std::string_view text, std::string_view picture) {
     case PictureKind::Pattern: r.number = readPattern(text, p.pattern).value_or(DecimalValue()); break;
     }
     return r;
+}
+
+std::optional<DecimalValue> readPictureNumber(std::string_view text, std::string_view picture) {
+    const ParsedPicture p = parsePicture(picture);
+    if (p.kind == PictureKind::Number) return readNumber(text, p.num);
+    NumberPicture german;
+    german.decimalMark = ',';
+    german.grouping = '.';
+    return readNumber(text, german);
+}
+
+int pictureWholeDigits(std::string_view picture) {
+    const ParsedPicture p = parsePicture(picture);
+    if (p.kind != PictureKind::Number || p.num.width <= 0) return 0;
+    // The widest run of nines the picture still shows.
+    int digits = 0;
+    for (int k = 1; k <= 18; ++k) {
+        std::string nines(static_cast<std::size_t>(k), '9');
+        if (p.num.places > 0) nines += "." + std::string(static_cast<std::size_t>(p.num.places), '9');
+        DecimalValue v = DecimalValue::parseOrZero(nines);
+        if (formatDecimal(v, p).find('#') != std::string::npos) break;
+        digits = k;
+    }
+    return digits;
 }
 
 DecimalValue deformatNumber(std::string_view text, std::string_view picture) {

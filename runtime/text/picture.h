@@ -39,6 +39,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -80,6 +81,17 @@ struct PictureValue {
 
 // The value that the displayed text stands for.
 PictureValue deformatPicture(std::string_view text, std::string_view picture);
+
+// The number that text typed under a number picture stands for; nullopt when it is none (what
+// a user typed is never taken as 0 when it cannot be read). A point and a comma are read as the
+// picture says; where the text has no decimal mark of the picture's, a lone other mark that is
+// no group of three digits is the decimal mark: "12.5" under "@n-8.`1" is 12,5, "1.234" 1234.
+// Under a text or invalid picture the German way: comma decimal, point grouping.
+std::optional<DecimalValue> readPictureNumber(std::string_view text, std::string_view picture);
+
+// The most whole-number digits a number picture shows (its width less sign, grouping, decimal
+// mark and places): "@n-8.`1" 4, "@N2" 2; 0 for any other picture or one without a width.
+int pictureWholeDigits(std::string_view picture);
 
 // Typed forms; 0 when the text is not readable under the picture.
 DecimalValue deformatNumber(std::string_view text, std::string_view picture);

@@ -206,6 +206,10 @@ struct ControlState {
     Font font;
 
     int rangeLow = 0, rangeHigh = 100, step = 1;  // Spin, Progress
+    // Entry, Text, DropCombo: the most characters the user can type (0: as the picture allows);
+    // under a number picture the most digits before the decimal mark. A form sets them from
+    // the bound field, so that nothing typed is longer or larger than the field holds.
+    int maxChars = 0;
 
     int selected = 0;                      // List/Tree/DropList/DropCombo row, Sheet tab (1-based; 0 none)
     std::shared_ptr<const ListData> list;  // List, Tree, DropList, DropCombo

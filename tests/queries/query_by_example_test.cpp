@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "core/dictionary/globals.h"
@@ -396,6 +397,28 @@ TEST_F(QueryByExampleGrid, OptionsWindowWritesOnOkOnly) {
     EXPECT_EQ(rt::getProfileString(".\\QBESetup.INI", "QBE Setup", "Report width", ""), "420");
     EXPECT_EQ(rt::getProfileString(".\\QBESetup.INI", "QBE Setup", "Report text4", ""), "Sum");
     EXPECT_EQ(rt::getProfileString(".\\QBESetup.INI", "QBE Setup", "View color1", ""), "-1");
+    SetQBEOptions({});
+}
+
+// OK that cannot write the file says so and why, and the window stays; cancel then keeps the
+// options as they were.
+TEST_F(QueryByExampleGrid, OptionsThatCannotBeWrittenAreNotTakenAsSaved) {
+    SetQBEOptions({});
+    ASSERT_TRUE(std::filesystem::create_directory(file("QBESetup.INI")));  // no file can be written there
+    int t = cubestest::startWithDictionary(QBEOptions);
+    auto w = user_.waitWindow(qbeoptions::kTitle);
+    user_.setValue(w, qbeoptions::Number + 0, "420");
+    user_.queueMessageBoxAnswer(rt::button::Ok);
+    user_.press(w, qbeoptions::Ok);
+    user_.settle(t);
+    ASSERT_EQ(user_.messageBoxes().size(), 1u);
+    const std::string text = user_.lastMessageBox().text;
+    EXPECT_EQ(text.rfind("Die Optionen konnten nicht gespeichert werden: \"QBESetup.INI\"", 0), 0u) << text;
+    EXPECT_NE(text.find("("), std::string::npos) << text;  // the system's reason
+    EXPECT_TRUE(user_.isOpen(w));
+    user_.press(w, qbeoptions::Cancel);
+    user_.waitThreadEnd(t);
+    EXPECT_EQ(CurrentQBEOptions().reportWidth, 297);
     SetQBEOptions({});
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "core/helpers/shell_helpers.h"
 #include "runtime/os/files.h"
 #include "runtime/os/process.h"
 #include "runtime/text/date_time.h"
@@ -298,6 +299,35 @@ TEST_F(QueryExports, AFileThatCannotBeCreatedIsReportedAndNothingOpens) {
     EXPECT_EQ(written, "");
     EXPECT_EQ(user.lastMessageBox().text, "open of export file failed: No such file or directory 2");
     EXPECT_EQ(user.lastMessageBox().title, "");
+}
+
+// A path past 255 characters is written and opened whole, never under a cut name that would
+// replace another file.
+TEST_F(QueryExports, ALongPathIsWrittenUnderItsWholeName) {
+    // A folder of 246 characters: cut at 255, the name would end in "Umsatzl".
+    std::string folder = dir.path().string();
+    while (folder.size() < 180) folder += "/" + std::string(60, 'o');
+    folder += "/" + std::string(245 - folder.size(), 'p');
+    ASSERT_EQ(folder.size(), 246u);
+    ASSERT_TRUE(std::filesystem::create_directories(folder));
+    const std::string whole = folder + "/Umsatzliste.CSV";
+    const std::string other = folder + "/Umsatzl";  // the file a cut name would replace
+    ASSERT_TRUE(rt::writeFileReplacing(other, "fremd"));
+    std::string written;
+    int t = rt::startThread([&] {
+        QueryExportData d{rows, columns};
+        d.columnCount = 2;
+        d.headings = {"Name", "Ort"};
+        d.cubeName = "Umsatzliste";
+        d.folder = folder;
+        written = ExportQueryResult("CSV", d);
+    });
+    rt::waitThread(t);
+    EXPECT_EQ(written, whole);
+    EXPECT_EQ(fileLines(whole).size(), 4u);
+    EXPECT_EQ(rt::readFile(other), std::optional<std::string>("fremd"));
+    EXPECT_EQ(LastShellOpenFile(), whole);
+    EXPECT_TRUE(user.messageBoxes().empty());
 }
 
 TEST_F(QueryExports, WithoutADesktopOpenerTheUserIsToldAndNothingWaits) {

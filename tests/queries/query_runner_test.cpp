@@ -15,6 +15,15 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
+// A caption of 50 characters: its field list, 200 times over, makes a statement of 11,000.
+constexpr const char* kLongAlias = "Kundenname_fuer_eine_sehr_lange_Abfrage_1234567890";
+
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 TEST(QueryValueForms, EachFieldTypeFormatsItsValue) {
     const struct {
         const char* value;
@@ -111,15 +120,23 @@ TEST_P(QueryTest, StatementsParametersAndFieldListsGiveTheirRows) {
          "SELECT name FROM kunden WHERE nr < 2.5",
          {"Name"},
          {{"Meier"}, {"Schmidt"}}},
-        {"numeric parameter that is no number runs the long query",
+        {"numeric parameter with points between thousands",
          {.query = "SELECT name FROM kunden",
-          .parameter = "WHERE nr = #nParameter#",
-          .bigQuery = "SELECT name FROM kunden WHERE nr > #nParameter# AND nr < 2",
+          .parameter = "WHERE nr < #nParameter#",
+          .bigQuery = "SELECT name FROM kunden",
           .fields = {{"name", "Name"}}},
-         "0x10",
-         "SELECT name FROM kunden WHERE nr > 0 AND nr < 2",
+         "1.234,5",
+         "SELECT name FROM kunden WHERE nr < 1234.5",
          {"Name"},
-         {{"Meier"}}},
+         {{"Albers"}, {"Meier"}, {"Schmidt"}, {"Zander"}}},
+        {"a statement longer than 10,000 characters runs whole",
+         {.bigQuery = "SELECT #FELDLISTE# FROM kunden /* " + repeated("#FELDLISTE# ", 200) + "*/ WHERE nr < 1000",
+          .fields = {{"name", kLongAlias}}},
+         nullptr,
+         "SELECT name AS " + std::string(kLongAlias) + " FROM kunden /* " +
+             repeated("name AS " + std::string(kLongAlias) + " ", 200) + "*/ WHERE nr < 1000",
+         {kLongAlias},
+         {{"Albers"}, {"Meier"}, {"Schmidt"}, {"Zander"}}},
         {"no rows",
          {.bigQuery = "SELECT name, umsatz FROM kunden WHERE nr = 99",
           .fields = {{"name", "Name"}, {"umsatz", "Umsatz", "Money"}}},
@@ -235,6 +252,27 @@ TEST_P(QueryTest, AnEmptyStatementIsNamedWithItsReason) {
         EXPECT_EQ(user.rowCount(w, RUNQUERY_LIST), 0u);
         closeRunner(w, t);
     }
+}
+
+// A numeric answer that is no number is no 0: nothing runs, and the user is told why.
+TEST_P(QueryTest, ANumericAnswerThatIsNoNumberRunsNothing) {
+    const rt::Long id = addCube({.query = "SELECT name FROM kunden",
+                                 .parameter = "WHERE nr = #nParameter#",
+                                 .bigQuery = "SELECT name FROM kunden WHERE nr > #nParameter#",
+                                 .fields = {{"name", "Name"}}});
+    display.setClipboard("vorher");
+    user.queueMessageBoxAnswer(rt::button::Ok);
+    int t = startRunner(id);
+    auto box = user.waitWindow("Parameter");
+    user.setValue(box, INPUTBOX_ENTRY, "0x10");
+    user.press(box, INPUTBOX_OK);
+    auto w = waitRunner();
+    ASSERT_EQ(user.messageBoxes().size(), 1u);
+    EXPECT_EQ(user.lastMessageBox().text.rfind("\"0x10\" ist keine Zahl.", 0), 0u) << user.lastMessageBox().text;
+    EXPECT_NE(user.lastMessageBox().text.find("Die Abfrage wird nicht ausgeführt."), std::string::npos);
+    EXPECT_EQ(user.clipboard(), "vorher");
+    EXPECT_EQ(user.rowCount(w, RUNQUERY_LIST), 0u);
+    closeRunner(w, t);
 }
 
 TEST_P(QueryTest, MoreThanFifteenFieldsShowTheFirstFifteenAndSaySoOnce) {

@@ -1,10 +1,13 @@
 // Entries and texts: one line and many lines typed by the user; the text cursor and selection of
 // every control that takes text.
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QValidator>
 #include <algorithm>
 #include <utility>
 
@@ -39,8 +42,63 @@ QLineEdit* lineEditOf(const QtControl& c) {
     return nullptr;
 }
 
-// Without a text picture an entry takes as much as Qt allows.
+// Without a text picture or a field behind it an entry takes as much as Qt allows.
 constexpr int kUnlimitedEntry = 32767;
+
+// A number entry takes no more whole-number digits than its field holds: the key that would
+// make one digit too many is refused as the user types. Whatever else is typed stays, for the
+// form to read or refuse by name (an entry whose text a validator holds back would hand none).
+class DigitsValidator : public QValidator {
+public:
+    explicit DigitsValidator(QObject* parent) : QValidator(parent) { setObjectName(QStringLiteral("rtDigits")); }
+    std::string picture;
+    int maxDigits = 0;
+
+    State validate(QString& input, int&) const override {
+        if (maxDigits <= 0) return Acceptable;
+        const std::string text = input.toStdString();
+        if (auto v = readPictureNumber(text, picture)) return v->integerDigits() > maxDigits ? Invalid : Acceptable;
+        // Not yet a number ("-", "12,"): the digits before any mark count.
+        int digits = 0;
+        for (char ch : text) {
+            if (ch == ',' || ch == '.') break;
+            if (ch >= '0' && ch <= '9') ++digits;
+        }
+        return digits > maxDigits ? Invalid : Acceptable;
+    }
+};
+
+// A text box takes no more characters than its field holds as the user types; a longer text
+// pasted or set by the procedure stays whole, for the form to refuse by name (never cut).
+class TypedLimit : public QObject {
+public:
+    explicit TypedLimit(QPlainTextEdit* edit) : QObject(edit), edit_(edit) {
+        setObjectName(QStringLiteral("rtTypedLimit"));
+    }
+    int maxChars = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (maxChars <= 0 || event->type() != QEvent::KeyPress || edit_->isReadOnly()) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        QString typed = key->text();
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) typed = QStringLiteral("\n");
+        if (typed.isEmpty() ||
+            !(typed.at(0).isPrint() || typed == QStringLiteral("\n") || typed == QStringLiteral("\t")))
+            return false;
+        const QString text = edit_->toPlainText();
+        const QTextCursor cursor = edit_->textCursor();
+        const int selected = charsBefore(text, cursor.selectionEnd()) - charsBefore(text, cursor.selectionStart());
+        const int after = charsBefore(text, static_cast<int>(text.size())) - selected +
+                          charsBefore(typed, static_cast<int>(typed.size()));
+        if (after <= maxChars) return false;
+        QApplication::beep();
+        return true;
+    }
+
+private:
+    QPlainTextEdit* edit_;
+};
 
 void createEntry(Core& core, QtWindow& w, QtControl& c, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
@@ -73,8 +131,21 @@ void entryLook(Core&, QtWindow&, QtControl& c) {
         edit->setReadOnly(s.readOnly);
         edit->setEchoMode(s.password ? QLineEdit::Password : QLineEdit::Normal);
         const PictureKind kind = pictureKind(s.picture);
-        const int length = kind == PictureKind::Text ? pictureWidth(s.picture) : 0;
+        int length = kind == PictureKind::Text ? pictureWidth(s.picture) : 0;
+        if (kind != PictureKind::Number && s.maxChars > 0)
+            length = length > 0 ? std::min(length, s.maxChars) : s.maxChars;
         edit->setMaxLength(length > 0 ? length : kUnlimitedEntry);
+        auto* digits = static_cast<DigitsValidator*>(
+            edit->findChild<QValidator*>(QStringLiteral("rtDigits"), Qt::FindDirectChildrenOnly));
+        if (kind == PictureKind::Number && s.maxChars > 0) {
+            if (!digits) digits = new DigitsValidator(edit);
+            digits->picture = s.picture;
+            digits->maxDigits = s.maxChars;
+            edit->setValidator(digits);
+        } else if (digits) {
+            edit->setValidator(nullptr);
+            delete digits;
+        }
         edit->setAlignment(kind == PictureKind::Number ? Qt::AlignRight : Qt::AlignLeft);
     }
 }
@@ -109,6 +180,13 @@ void textLook(Core&, QtWindow&, QtControl& c) {
     if (auto* edit = static_cast<QPlainTextEdit*>(c.widget)) {
         edit->setReadOnly(c.state.readOnly);
         edit->setLineWrapMode(c.state.wordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        auto* limit = static_cast<TypedLimit*>(
+            edit->findChild<QObject*>(QStringLiteral("rtTypedLimit"), Qt::FindDirectChildrenOnly));
+        if (!limit && c.state.maxChars > 0) {
+            limit = new TypedLimit(edit);
+            edit->installEventFilter(limit);
+        }
+        if (limit) limit->maxChars = c.state.maxChars;
     }
 }
 

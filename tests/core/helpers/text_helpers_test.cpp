@@ -71,13 +71,16 @@ TEST(TextHelpers, SplitPath) {
     EXPECT_EQ(SplitPath("/opt/voq/VOQKivorant", 3, 0), "/opt/voq/");
 }
 
-TEST(TextHelpers, ReadNumberAnswerIsStrict) {
-    const std::string huge(400, '9');  // beyond a double
+TEST(TextHelpers, ReadNumberAnswerReadsAsTheEntriesAndRefusesWhatIsNoNumber) {
+    const std::string huge(400, '9');  // beyond any number
+    const std::optional<double> none;
     const struct {
         const char* text;
-        double number;
-    } cases[] = {{"12,5", 12.5}, {"12.5", 12.5}, {" -7 ", -7}, {"+3", 3},    {"0,25", 0.25},   {",5", 0.5}, {"12.", 12},
-                 {"", 0},        {"-", 0},       {"12abc", 0}, {"0x10", 0},  {"1e3", 0},       {"inf", 0},  {"nan", 0},
-                 {"1.234,5", 0}, {"1 2", 0},     {"--1", 0},   {"12,5,", 0}, {huge.c_str(), 0}};
+        std::optional<double> number;
+    } cases[] = {{"12,5", 12.5},      {"12.5", 12.5},  {" -7 ", -7},        {"+3", 3},       {"0,25", 0.25},
+                 {",5", 0.5},         {"", 0},         {"1.234,5", 1234.5}, {"1.234", 1234}, {"1.234.567", 1234567},
+                 {"-", none},         {"12abc", none}, {"0x10", none},      {"1e3", none},   {"inf", none},
+                 {"nan", none},       {"1 2", none},   {"--1", none},       {"12,5,", none}, {"1,234.5", none},
+                 {huge.c_str(), none}};
     for (const auto& c : cases) EXPECT_EQ(ReadNumberAnswer(c.text), c.number) << c.text;
 }

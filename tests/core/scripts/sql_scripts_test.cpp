@@ -205,7 +205,7 @@ TEST_F(Scripts, CopyOpensTheFormWithAFreeNameAndNeueDateiSwitchesEveryHolder) {
     EXPECT_EQ(storedScripts(file("Script2.TPS")), (Stored{{"Zweite", ""}}));
 }
 
-TEST_F(Scripts, AFileInTheAnsiCodePageIsDecodedAndTooLongATextIsCutOnlyWhenAgreed) {
+TEST_F(Scripts, AFileInTheAnsiCodePageIsDecodedAndTooLongATextIsRefusedNeverCut) {
     {
         std::ofstream(file("ansi.sql"), std::ios::binary) << "SELECT 'Gr\xF6\xDF\x65 \x80'";
         std::ofstream(file("utf8.sql"), std::ios::binary) << "SELECT 'Größe €'";
@@ -218,13 +218,21 @@ TEST_F(Scripts, AFileInTheAnsiCodePageIsDecodedAndTooLongATextIsCutOnlyWhenAgree
         EXPECT_EQ(user_.value(f, TextScript), "SELECT 'Größe €'") << name;
     }
     user_.setValue(f, EntryName, "Lang");
-    user_.setValue(f, TextScript, std::string(kScriptMemoLimit, 'x') + "y");
-    user_.queueMessageBoxAnswer(rt::button::No);
-    user_.press(f, Ok);
-    user_.settle(t);
-    EXPECT_EQ(user_.lastMessageBox().title, "Skript zu lang");
-    EXPECT_EQ(user_.rowCount(w, List), 0u);
-    user_.queueMessageBoxAnswer(rt::button::Yes);
+    const std::string tooLong = std::string(kScriptMemoLimit, 'x') + "y";
+    user_.setValue(f, TextScript, tooLong);
+    EXPECT_EQ(user_.control(f, TextScript).maxChars, static_cast<int>(kScriptMemoLimit));
+    // Neither stored nor run: the user is told which field, and the text stays whole.
+    for (int button : {Ok, sqlscript::Run}) {
+        user_.queueMessageBoxAnswer(rt::button::Ok);
+        user_.press(f, button);
+        user_.settle(t);
+        EXPECT_EQ(user_.lastMessageBox().title, "Ungültige Eingabe");
+        EXPECT_NE(user_.lastMessageBox().text.find("64001 Zeichen zu lang"), std::string::npos)
+            << user_.lastMessageBox().text;
+        EXPECT_EQ(user_.rowCount(w, List), 0u);
+        EXPECT_TRUE(user_.value(f, TextScript) == tooLong);
+    }
+    user_.setValue(f, TextScript, std::string(kScriptMemoLimit, 'x'));
     user_.press(f, Ok);
     user_.waitClosed(f);
     user_.press(w, Close);
@@ -278,7 +286,7 @@ TEST_F(Scripts, TextFilesKeepTheWholeScriptAndTheListRunsOnce) {
     EXPECT_EQ(user_.lastMessageBox().title, "Abbruch");
 }
 
-TEST_F(Scripts, TheEditMenuWorksOnTheScriptsSelectionWithinWhatTheRecordHolds) {
+TEST_F(Scripts, TheEditMenuWorksOnTheScriptsSelectionAndAPasteGoesInWhole) {
     const auto [t, w, f] = openNewScript();
     user_.setValue(f, TextScript, "SELECT a FROM t");
     user_.focus(f, EntryName);  // the menu acts on the script all the same
@@ -293,7 +301,8 @@ TEST_F(Scripts, TheEditMenuWorksOnTheScriptsSelectionWithinWhatTheRecordHolds) {
     user_.setValue(f, TextScript, full);
     user_.select(f, TextScript, 0, 0);
     user_.press(f, ItemPaste);
-    EXPECT_TRUE(user_.value(f, TextScript) == "a" + full);
+    // Past what the record holds, the clipboard's "a " goes in whole: refused by name when stored.
+    EXPECT_TRUE(user_.value(f, TextScript) == "a " + full);
     user_.press(f, Cancel);
     user_.waitClosed(f);
     user_.press(w, Close);

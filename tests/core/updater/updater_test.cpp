@@ -436,18 +436,19 @@ TEST_F(UpdateScripts, NoFileChosenAndJaOpensAnEmptySkriptTpsWhereTheFormKeepsThe
     EXPECT_EQ(user_.value(f, skript::DropType), "View");
     user_.setValue(f, skript::EntryName, "vNeu");
     user_.setValue(f, skript::TextScript, whole + "yyy");
-    // Too long a text is cut only when the user agrees; "No" goes back to the form.
-    user_.queueMessageBoxAnswer(rt::button::No);
+    // Too long a text is refused by name and stays whole in the form, never cut.
+    EXPECT_EQ(user_.control(f, skript::TextScript).maxChars, kScriptTextLimit);
+    user_.queueMessageBoxAnswer(rt::button::Ok);
     user_.press(f, skript::Ok);
     user_.settle(t);
-    EXPECT_EQ(user_.lastMessageBox().title, "Skript zu lang");
+    EXPECT_EQ(user_.lastMessageBox().title, "Ungültige Eingabe");
     EXPECT_TRUE(startsWith(user_.lastMessageBox().text,
-                           "Das Skript hat 64.003 Zeichen. Gespeichert werden nur die "
-                           "ersten 64.000 Zeichen"))
+                           "Der Text im Feld \"SQL\" ist mit 64003 Zeichen zu lang.\nDas Feld fasst höchstens 64000"))
         << user_.lastMessageBox().text;
     EXPECT_EQ(user_.rowCount(w, skript::List), 0u);
     EXPECT_EQ(user_.value(f, skript::TextScript), whole + "yyy");
-    user_.queueMessageBoxAnswer(rt::button::Yes);
+    EXPECT_EQ(user_.window(f).focus, skript::TextScript);
+    user_.setValue(f, skript::TextScript, whole);
     user_.press(f, skript::Ok);
     user_.waitClosed(f);
     ASSERT_EQ(user_.rowCount(w, skript::List), 1u);

@@ -184,6 +184,27 @@ TEST_P(CubeGroupTest, GroupListAddsAGroupAndTheFormShowsItsCubes) {
     EXPECT_EQ(count("VOQCUBEGRUPPE", "GRUPPENNAME = 'Lager' AND ACTIV = 1"), 1);
 }
 
+// A list whose statement the server refuses reports the table error; an empty list means no rows.
+// The group table is a view the server cannot read: its columns are there, its rows are not.
+TEST_P(CubeGroupTest, AGroupListTheServerRefusesToReadSaysSo) {
+    exec("DROP TABLE " + table("VOQCUBEGRUPPE"));
+    exec("CREATE TABLE " + table("GRUPPEN_ROH") +
+         " (ID VARCHAR(10), GRUPPENNAME VARCHAR(30), BESCHREIBUNG VARCHAR(100), ACTIV SMALLINT)");
+    exec("INSERT INTO " + table("GRUPPEN_ROH") + " VALUES ('eins', 'Vertrieb', '', 1)");
+    // PostgreSQL cannot cast "eins"; SQLite casts it to 0 but cannot read "Vertrieb" as JSON.
+    exec("CREATE VIEW " + table("VOQCUBEGRUPPE") + " AS SELECT CAST(ID AS INT) AS ID, GRUPPENNAME, BESCHREIBUNG, " +
+         "ACTIV FROM " + table("GRUPPEN_ROH") + (pg() ? "" : " WHERE json(GRUPPENNAME) IS NOT NULL"));
+    user.queueMessageBoxAnswer(rt::button::Ok);
+    int t = start(req::None, BrowseCubeGruppe);
+    auto w = user.waitWindow(kGroupListTitle);
+    user.settle(t);
+    ASSERT_EQ(user.messageBoxes().size(), 1u);
+    EXPECT_NE(user.lastMessageBox().text.find("VOQCubeGruppe"), std::string::npos) << user.lastMessageBox().text;
+    EXPECT_EQ(user.rowCount(w, List), 0u);
+    user.press(w, Close);
+    user.waitThreadEnd(t);
+}
+
 CATALOGUE_ENGINES(CubeGroupTest);
 
 }  // namespace

@@ -29,6 +29,7 @@ struct HookRecorder {
     std::string saveAnswer;
     std::vector<std::string> saveTitles;
     std::vector<int> progressMoves;
+    int stopProgressAt = 0;  // the user stops the export when the progress shows this row
     OdbcHooks previous;
 
     HookRecorder() {
@@ -47,11 +48,16 @@ struct HookRecorder {
         };
         struct Progress : OdbcProgress {
             std::vector<int>* moves;
-            void move(int p) override { moves->push_back(p); }
+            int stopAt = 0;
+            bool move(int p) override {
+                moves->push_back(p);
+                return p != stopAt;
+            }
         };
         h.progress = [this](const std::string&, int) {
             auto p = std::make_unique<Progress>();
             p->moves = &progressMoves;
+            p->stopAt = stopProgressAt;
             return std::unique_ptr<OdbcProgress>(std::move(p));
         };
         previous = setOdbcHooks(h);
@@ -574,6 +580,16 @@ TEST_F(SqliteDataSet, CsvProgressMovesEveryHundredRows) {
     ASSERT_EQ(ds.GetCell(-1, 0), "250");
     ds.ExportCsv(dir.file("many.csv"));
     EXPECT_EQ(hooks.progressMoves, (std::vector<int>{100, 200}));
+
+    // Stopped at the first move: said, and the file of the name stays as it was.
+    ASSERT_TRUE(rt::writeFileReplacing(dir.file("many.csv"), "old"));
+    hooks.progressMoves.clear();
+    hooks.stopProgressAt = 100;
+    ds.ExportCsv(dir.file("many.csv"));
+    EXPECT_EQ(hooks.progressMoves, (std::vector<int>{100}));
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_EQ(hooks.boxes[0].text, "Der CSV-Export wurde abgebrochen; die Datei wurde nicht geschrieben.");
+    EXPECT_EQ(readAll(dir.file("many.csv")), "old");
 }
 
 TEST_F(SqliteDataSet, RefreshFillsParametersFromTheParentAndVariables) {

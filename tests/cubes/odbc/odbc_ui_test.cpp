@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "cubes/odbc/odbc_class.h"
+#include "runtime/os/files.h"
 #include "runtime/thread/thread.h"
 #include "runtime/ui/headless_display.h"
 #include "runtime/ui/window.h"
@@ -207,6 +208,43 @@ TEST_F(OdbcWindows, CsvExportAsksForTheFile) {
     EXPECT_EQ(dialog.filters, (std::vector<rt::FileFilter>{{"CSV-Dateien", "*.CSV"}, {"Alle Dateien", "*.*"}}));
     EXPECT_EQ(readAll(dir.file("k.csv")), "Name;Anzahl\r\n\"Müller\";3\r\n\"Schulz\";5000\r\n");
     EXPECT_EQ(user.messageBoxes().size(), 1u);  // no message at the end
+    user.closeWindow(w);
+    user.waitThreadEnd(t);
+}
+
+// A long export stopped by the user: its progress window's cancel button, or its close box. The
+// export says so, and an older file of the name stays as it was.
+TEST_F(OdbcWindows, ACsvExportStoppedInItsProgressWindowKeepsTheOldFile) {
+    ASSERT_EQ(execSql(connect, "CREATE TABLE big (x INTEGER, name VARCHAR(40))"), "");
+    ASSERT_EQ(execSql(connect,
+                      "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 200000) "
+                      "INSERT INTO big SELECT x, 'Zeile ' || x FROM n"),
+              "");
+    int t = startResults();
+    auto w = user.waitWindow("Results");
+    statement = "SELECT x, name FROM big ORDER BY x";
+    user.press(w, RUN);
+    enum { CANCEL = 5 };  // the progress window's button
+    for (const bool byButton : {true, false}) {
+        SCOPED_TRACE(byButton ? "Abbrechen" : "close box");
+        const std::string file = dir.file(byButton ? "a.csv" : "b.csv");
+        ASSERT_TRUE(rt::writeFileReplacing(file, "old"));
+        rt::FileDialogResult answer;
+        answer.ok = true;
+        answer.path = file;
+        user.queueFileDialogAnswer(answer);
+        user.press(w, EXPORT);
+        const rt::WindowId progress = user.waitWindow("CSV-Daten exportieren");
+        if (byButton)
+            user.press(progress, CANCEL);
+        else
+            user.closeWindow(progress);
+        auto box = user.waitMessageBox();
+        user.answerMessageBox(rt::button::Ok);
+        EXPECT_EQ(box.text, "Der CSV-Export wurde abgebrochen; die Datei wurde nicht geschrieben.");
+        EXPECT_EQ(box.title, "CSV-Export");
+        EXPECT_EQ(readAll(file), "old");
+    }
     user.closeWindow(w);
     user.waitThreadEnd(t);
 }

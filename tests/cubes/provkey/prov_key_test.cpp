@@ -154,6 +154,38 @@ TEST_P(ProvKeyForm, AKeyDifferingOnlyInCaseIsRefused) {
     EXPECT_EQ(records(), 1);
 }
 
+// A rate beyond DECIMAL(5,1) is refused by name with nothing stored; one that fits is stored and
+// shows, once the entry is left, as the list shows it.
+TEST_P(ProvKeyForm, ARateTheFieldCannotHoldIsRefusedByName) {
+    if (!ready_) return;
+    user_.queueMessageBoxAnswer(rt::button::Ok);  // the employees' statement
+    const int t = startList();
+    auto list = user_.waitWindow(kListTitle);
+    user_.press(list, Insert);
+    auto form = user_.waitWindow("Datensatz anlegen");
+    user_.chooseEntry(form, Platform, 1);
+    EXPECT_EQ(user_.control(form, Commission).maxChars, 4);  // 9.999,9 at most
+    const auto before = user_.messageBoxes().size();
+    user_.setValue(form, Commission, "123456,7");
+    user_.queueMessageBoxAnswer(rt::button::Ok);
+    user_.press(form, Ok);
+    ASSERT_EQ(user_.messageBoxes().size(), before + 1);
+    EXPECT_NE(user_.lastMessageBox().text.find("\"Provision\""), std::string::npos) << user_.lastMessageBox().text;
+    ASSERT_TRUE(user_.isOpen(form));
+    EXPECT_EQ(user_.window(form).focus, Commission);
+    EXPECT_EQ(user_.value(form, Commission), "123456,7");
+
+    user_.setValue(form, Commission, "1234,5");
+    EXPECT_EQ(user_.value(form, Commission), "1.234,5");
+    user_.press(form, Ok);
+    user_.waitClosed(form);
+    ASSERT_EQ(user_.rowCount(list, List), 1u);
+    EXPECT_EQ(user_.cell(list, List, 1, 6), "1.234,5");
+    user_.press(list, Close);
+    user_.waitThreadEnd(t);
+    EXPECT_EQ(records(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ProvKeyForm, ::testing::Values("sqlite", "pg"));
 
 }  // namespace

@@ -147,6 +147,30 @@ TEST_P(ResultWindow, ASavedQueryRunsWithItsParameterOnce) {
     EXPECT_EQ(GLO.SQL_QBE.get().str(), "SQL_QBE.TPS");
 }
 
+// A statement past the box's 8,000 characters runs whole; a number answer that is no number is
+// refused with a message and nothing runs.
+TEST_P(ResultWindow, StatementsRunWholeAndANumberThatIsNoneRunsNothing) {
+    if (!ready_) return;
+    int t = 0;
+    auto w = open("0", t);
+    const std::string comment = "/* " + std::string(9000, 'x') + " */";
+    user_.setValue(w, QueryBox, "SELECT 1 " + comment);
+    user_.press(w, sqlresult::Run);
+    EXPECT_EQ(cells(w), Rows{{"1"}});
+    EXPECT_EQ(user_.value(w, QueryBox), "SELECT 1 " + comment);
+
+    const std::string asking = "SELECT kPlattform FROM tPlattform WHERE kPlattform > #nParameter#";
+    user_.setValue(w, QueryBox, asking);
+    user_.queueMessageBoxAnswer(rt::button::Ok);
+    user_.press(w, sqlresult::Run);
+    answer("0x10");
+    user_.settle(t);
+    EXPECT_EQ(user_.lastMessageBox().text.rfind("\"0x10\" ist keine Zahl.", 0), 0u) << user_.lastMessageBox().text;
+    EXPECT_EQ(user_.value(w, QueryBox), asking);
+    EXPECT_EQ(cells(w), Rows{{"1"}});  // the last result stays; nothing ran
+    close(w, t);
+}
+
 // "CSV-Datei erstellen" on the demo's platforms: the file read back by Python's csv module holds
 // the list as shown, and a failed write is said and leaves no file.
 TEST_P(ResultWindow, TheCsvFileReadsBackAsTheList) {

@@ -73,6 +73,31 @@ TEST_P(ValueListTest, ANameStandsOnceAcrossTheThreeLists) {
     EXPECT_EQ(records(), 15);
 }
 
+// A code beyond SHORT is refused by name, never stored wrapped; the form stays for the correction.
+TEST_P(ValueListTest, ACodeBeyondItsFieldIsRefusedNotWrapped) {
+    onThread([] { EXPECT_TRUE(SeedStandardValues()); });
+    int t = start(req::Insert, EditWerte);
+    auto f = user.waitWindow("EditWerte");
+    EXPECT_EQ(user.control(f, EntryWert).maxChars, 2);  // the picture "N2" holds two digits
+    user.chooseEntry(f, DropFilter, 3);
+    user.setValue(f, EntryName, "Neu");
+    for (const char* typed : {"70000", "-40000", "abc"}) {
+        SCOPED_TRACE(typed);
+        user.setValue(f, EntryWert, typed);
+        user.queueMessageBoxAnswer(rt::button::Ok);
+        user.press(f, Ok);
+        user.settle(t);
+        EXPECT_NE(user.lastMessageBox().text.find("\"Wert\""), std::string::npos) << user.lastMessageBox().text;
+        ASSERT_TRUE(user.isOpen(f));
+        EXPECT_EQ(count("VOQGNEQUATES", "BEZEICHNUNG = 'Neu'"), 0);
+    }
+    user.setValue(f, EntryWert, "7");
+    user.press(f, Ok);
+    user.waitThreadEnd(t);
+    EXPECT_EQ(response, resp::Completed);
+    EXPECT_EQ(count("VOQGNEQUATES", "BEZEICHNUNG = 'Neu' AND WERT = 7"), 1);
+}
+
 TEST_P(ValueListTest, RefusedAddShowsTheRefusalAndClosesTheList) {
     refuse({"Add"});
     int t = start(req::None, BrowseWerte);

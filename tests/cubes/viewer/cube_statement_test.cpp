@@ -35,8 +35,10 @@ TEST(CubeStatement, PreparedAsTheCubeSays) {
          "SELECT * FROM t"},
         {"number", "SELECT * FROM t", "", "WHERE Menge > #nParameter#", 0, "", " 12.50 ",
          "SELECT * FROM t WHERE Menge > 12.5"},
-        {"number 0: the query alone", "SELECT * FROM t", "", "WHERE Menge > #nParameter#", 0, "", "abc",
+        {"number 0: the query alone", "SELECT * FROM t", "", "WHERE Menge > #nParameter#", 0, "", "0",
          "SELECT * FROM t"},
+        {"number with points between thousands", "SELECT * FROM t", "", "WHERE Menge > #nParameter#", 0, "", "1.234,5",
+         "SELECT * FROM t WHERE Menge > 1234.5"},
         {"number with a decimal comma", "SELECT * FROM t", "", "WHERE Menge > #nParameter#", 0, "", "12,5",
          "SELECT * FROM t WHERE Menge > 12.5"},
         {"long query, number with a decimal comma", "", "SELECT * FROM t WHERE n > #nParameter#", "#nParameter#", 0, "",
@@ -73,6 +75,21 @@ TEST(CubeStatement, PreparedAsTheCubeSays) {
         if (*c.startParameter) {
             EXPECT_TRUE(asked.empty()) << c.name;
         }
+    }
+}
+
+// A number answer that is no number is no 0: nothing is prepared to run, and the answer is kept
+// for the viewer's message.
+TEST(CubeStatement, ANumberAnswerThatIsNoNumberLeavesNothingToRun) {
+    for (const char* bigQuery : {"", "SELECT * FROM t WHERE n > #nParameter#"}) {
+        VOQCubeKopfRecord cube;
+        cube.Query = "SELECT * FROM t";
+        cube.BigQuery = bigQuery;
+        cube.QueryParameter = *bigQuery ? "#nParameter#" : "WHERE Menge > #nParameter#";
+        auto answer = [](const std::string&) { return std::string("12abc"); };
+        const CubeStatement s = PrepareCubeStatement(cube, "", 2026, {answer, answer, answer});
+        EXPECT_EQ(s.refusedNumber, std::optional<std::string>("12abc")) << bigQuery;
+        EXPECT_EQ(s.recordSource(), "") << bigQuery;
     }
 }
 

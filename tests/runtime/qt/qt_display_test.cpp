@@ -645,6 +645,58 @@ TEST_F(QtDisplayTest, EntriesTakeTheirLengthAndAlignmentFromThePicture) {
     }
 }
 
+// A control with its field's limit takes no more as the user types: characters in an entry and
+// a text box, whole-number digits in a number entry. A longer text the procedure sets stays whole.
+TEST_F(QtDisplayTest, TypingStopsAtWhatTheFieldHolds) {
+    enum { Name = 1, Rate, Note, Long };
+    rt::startThread([] {
+        rt::Window w("QtLimits", "Grenzen");
+        w.setPosition(0, 0, 200, 120);
+        w.add(Name, rt::ControlKind::Entry).setPicture("@s20").setPosition(4, 4, 80, 10).edit().maxChars = 5;
+        w.add(Rate, rt::ControlKind::Entry).setPicture("@n-8.`1").setPosition(4, 18, 80, 10).edit().maxChars = 4;
+        w.add(Note, rt::ControlKind::Text).setPosition(4, 32, 120, 30).edit().maxChars = 10;
+        w.add(Long, rt::ControlKind::Text).setPosition(4, 66, 120, 30).setValue(std::string(15, 'x')).edit().maxChars =
+            10;
+        while (w.accept()) {
+        }
+    });
+    const rt::WindowId id = waitWindow("QtLimits");
+    ASSERT_NE(id, 0u);
+    auto* name = widget<QLineEdit>(id, Name);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->maxLength(), 5);
+    QTest::keyClicks(name, "abcdefg");
+    EXPECT_EQ(name->text(), "abcde");
+
+    auto* rate = widget<QLineEdit>(id, Rate);
+    ASSERT_TRUE(rate);
+    const struct {
+        const char* typed;
+        const char* shown;
+    } numbers[] = {{"123456,7", "1234,7"}, {"9.999,9", "9.999,9"}, {"-99999", "-9999"}, {"12.5", "12.5"}};
+    for (const auto& n : numbers) {
+        rate->clear();
+        QTest::keyClicks(rate, n.typed);
+        EXPECT_EQ(rate->text(), n.shown) << n.typed;
+    }
+
+    auto* note = widget<QPlainTextEdit>(id, Note);
+    ASSERT_TRUE(note);
+    note->setFocus();
+    QTest::keyClicks(note, "1234");
+    QTest::keyClick(note, Qt::Key_Return);
+    QTest::keyClicks(note, "6789abc");
+    EXPECT_EQ(note->toPlainText(), "1234\n6789a");
+    // A selection typed over makes room.
+    note->selectAll();
+    QTest::keyClicks(note, "neu");
+    EXPECT_EQ(note->toPlainText(), "neu");
+
+    auto* longer = widget<QPlainTextEdit>(id, Long);
+    ASSERT_TRUE(longer);
+    EXPECT_EQ(longer->toPlainText(), QString(15, 'x'));
+}
+
 TEST_F(QtDisplayTest, ButtonsGrowByWhatTheirTextNeedsOnly) {
     rt::startThread([] {
         rt::Window w("QtButtonWidths", "Knöpfe");
