@@ -1,7 +1,7 @@
 // Opening the demo cube 1 ("Umsatz Warengruppen") over 2,000,000 sales lines as the pivot viewer
 // opens it: the control's data source and fields set, RefreshData, every field collapsed, the
 // pivot drawn (offscreen). Against the sqlite3 shell reading the cube's statement, the two taking
-// turns for three rounds: the median ratio, the peak memory of an open, and the memory
+// turns for five rounds: the median ratio, the peak memory of an open, and the memory
 // left once the control is gone, against what the process had before the first open. Then a
 // load stopped by the user: from the close of its progress window "Cube wird geladen" until
 // RefreshData has returned, and the threads of the process before and after.
@@ -35,6 +35,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string kStatement = "SELECT * FROM vDemoUmsatz";
+// Rounds of the shell and an open taking turns: the machine may be busy with other work.
+constexpr int kRounds = 5;
 
 double seconds(const std::function<void()>& f) {
     auto t0 = std::chrono::steady_clock::now();
@@ -175,13 +177,13 @@ int main(int argc, char** argv) {
     // As the demo set-up builds it; the control streams over its own connection.
     const std::string connect = "DRIVER=SQLite3;SERVER=;UID=;PWD=;Database=" + db;
 
-    // The shell and an open take turns, three rounds: the ratio of each round, their median
+    // The shell and an open take turns, five rounds: the ratio of each round, their median
     // counted, as the machine may be busy with other work.
     const double before = statusMb("VmRSS");
     std::vector<double> shells, opens, ratios;
     double peak = 0, after = 0;
     size_t rows = 0, shown = 0;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kRounds; ++i) {
         bool ok = true;
         shells.push_back(seconds([&] { ok = runQuiet({"/usr/bin/sqlite3", "-batch", db, kStatement}); }));
         if (!ok) {
@@ -237,8 +239,8 @@ int main(int argc, char** argv) {
 
     bool met = true;
     const std::string work = fmt::format("Cube 1 öffnen bis zur gezeichneten Pivot-Tabelle, {} Zeilen", rows);
-    met &= bench::atMost(work + " (Median von 3 Runden)", fmt::format("sqlite3-Shell {:.2f} s", shell),
-                         fmt::format("{:.2f} s", first), ratio, 1.3);
+    met &= bench::atMost(work + fmt::format(" (Median von {} Runden)", kRounds),
+                         fmt::format("sqlite3-Shell {:.2f} s", shell), fmt::format("{:.2f} s", first), ratio, 1.3);
     met &= bench::atMost("Cube 1 öffnen: Speicher an der Spitze (MB)", "-", fmt::format("{:.0f} MB", peak), peak, 150,
                          "MB");
     met &= bench::atMost("Cube 1 geschlossen: Speicher über dem vor dem Öffnen (MB)", fmt::format("{:.0f} MB", before),

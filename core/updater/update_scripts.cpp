@@ -143,7 +143,7 @@ void EditSkript1() {
     };
     form.validate = [&] {
         // A text longer than the record holds is refused by name, never cut.
-        if (!form.textFits(TextScript, kScriptTextLimit, "SQL")) return false;
+        if (!form.textFits(TextScript, kScriptTextLimit, "SCRIPT")) return false;
         UPD.SCRIPT = w[TextScript].value();  // an empty text leaves a BLOB of size 0
         // A changed record is stamped.
         SKRIPTRecord now = UPD;

@@ -78,7 +78,19 @@ private:
     void showNames(bool names);
     void fillFieldNames();
     std::string query() const { return std::string(QueryString.get().clipped()); }
-    void setQuery(const std::string& text) { QueryString = std::string(rt::cutChars(text, kQueryWidth)); }
+    // The expression grows only while it fits: a cut one would filter by another condition or by
+    // none. False, after telling the user, when it would not fit.
+    bool setQuery(const std::string& text) {
+        if (rt::charLength(rt::clip(text)) > kQueryWidth) {
+            rt::message("Die Abfrage wäre mit " + std::to_string(rt::charLength(rt::clip(text))) +
+                            " Zeichen zu lang; sie darf höchstens " + std::to_string(kQueryWidth) +
+                            " Zeichen lang sein.|Die Bedingung wurde nicht angefügt.",
+                        kBuilderTitle, rt::MessageIcon::Exclamation);
+            return false;
+        }
+        QueryString = text;
+        return true;
+    }
 
     rt::Window w_;
     rt::BrowseManager* list_ = nullptr;
@@ -212,7 +224,7 @@ bool Builder::writeCondition() {
         q += QBECondition(field_, symbol_, w_[Value].value());
     }
     if (!connector.empty()) q += " " + connector;
-    setQuery(q);
+    if (!setQuery(q)) return false;
     clearPending();
     mask_.clear();
     w_[QueryShown].setValue(query());

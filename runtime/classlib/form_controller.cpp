@@ -107,19 +107,26 @@ FormController::Refusal FormController::takeValue(const Binding& b) {
 }
 
 std::string FormController::promptOf(int control) {
-    // The prompt that stands before the control names it as the user sees it.
+    auto caption = [](const std::string& text) {
+        std::string out;
+        for (char ch : text)
+            if (ch != '&') out += ch;
+        std::string_view t = trimBlanks(out);
+        if (!t.empty() && t.back() == ':') t.remove_suffix(1);
+        return std::string(t);
+    };
+    // The prompt that stands before the control names it as the user sees it; a box without
+    // one is named by the page it fills.
     std::vector<int> ids = window().controlIds();
     for (std::size_t i = 1; i < ids.size(); ++i) {
         if (ids[i] != control) continue;
         const ControlState& prompt = window().control(ids[i - 1]).state();
-        if (prompt.kind != ControlKind::Prompt) break;
-        std::string text;
-        for (char ch : prompt.text)
-            if (ch != '&') text += ch;
-        std::string_view t = trimBlanks(text);
-        if (!t.empty() && t.back() == ':') t.remove_suffix(1);
-        return std::string(t);
+        if (prompt.kind == ControlKind::Prompt) return caption(prompt.text);
+        break;
     }
+    const int parent = window().control(control).state().parent;
+    if (parent && window().has(parent) && window().control(parent).state().kind == ControlKind::Tab)
+        return caption(window().control(parent).state().text);
     return {};
 }
 

@@ -262,12 +262,17 @@ void QtDisplay::Core::showWindow(QtWindow& w) {
     // nowhere.
     QWidget* first = nullptr;
     if (QtControl* c = props.focus ? controlOf(w, props.focus) : nullptr) first = c->focusWidget;
-    for (auto it = w.order.begin(); !first && it != w.order.end(); ++it) {
-        const QtControl& c = w.controls[*it];
-        if (c.focusWidget && !c.state.toolbar && c.widget && c.widget->isVisibleTo(top) && c.widget->isEnabled() &&
-            c.focusWidget->focusPolicy() & Qt::TabFocus)
-            first = c.focusWidget;
-    }
+    // A field (an entry, a list, ...) before a page's tab or a button; a window of buttons only
+    // has the keys in its first button.
+    for (bool fieldsOnly : {true, false})
+        for (auto it = w.order.begin(); !first && it != w.order.end(); ++it) {
+            const QtControl& c = w.controls[*it];
+            const ControlKind kind = c.state.kind;
+            const bool field = kind != ControlKind::Sheet && kind != ControlKind::Tab && kind != ControlKind::Button;
+            if (c.focusWidget && (field || !fieldsOnly) && !c.state.toolbar && c.widget && c.widget->isVisibleTo(top) &&
+                c.widget->isEnabled() && c.focusWidget->focusPolicy() & Qt::TabFocus)
+                first = c.focusWidget;
+        }
     if (first) first->setFocus();
     if (w.sub && w.sub->mdiArea())
         w.sub->mdiArea()->setActiveSubWindow(w.sub);

@@ -31,6 +31,7 @@
 #include "core/startup/startup.h"
 #include "cubes/datefilter/input_date_box.h"
 #include "cubes/deflist/deflist.h"
+#include "cubes/display/cube_display.h"
 #include "cubes/sqlresult/sql_result.h"
 #include "runtime/qt/qt_display.h"
 #include "runtime/report/qt/report_printer_qt.h"
@@ -269,8 +270,38 @@ void schedule(rt::qt::QtDisplay& display, std::string folder) {
              rt::post(rt::Event::CloseWindow, 0, windowOf("BrowseCubeKopf"));
              return GuiStep::Done;
          },
-         [] {
+         // "Cube-Anzeige": the keys are in its name entry at once, Enter there applies the filter.
+         [&display] {
              if (windowOf("BrowseCubeKopf")) return GuiStep::Wait;
+             if (!chooseMenuEntry(display.frameWidget(), QStringLiteral("Cube-&Anzeige")))
+                 return fail("no menu entry \"Cube-&Anzeige\"");
+             return GuiStep::Done;
+         },
+         [&display, shown] {
+             if (!shown("BrowseCubeAnzeige")) return GuiStep::Wait;
+             QWidget* entry = display.controlWidget(windowOf("BrowseCubeAnzeige"), cubedisplay::EntryName);
+             if (QApplication::focusWidget() != entry) return GuiStep::Wait;
+             QTest::keyClicks(entry, QStringLiteral("Ums"));
+             QTest::keyClick(entry, Qt::Key_Return);
+             return GuiStep::Done;
+         },
+         [&display, folder] {
+             auto* list =
+                 qobject_cast<QTreeView*>(display.controlWidget(windowOf("BrowseCubeAnzeige"), cubedisplay::List));
+             if (!list) return fail("the cube display has no list");
+             // Only the demo's active cubes whose name holds "Ums" ("Kunden je Ort" goes).
+             const QAbstractItemModel* rows = list->model();
+             if (rows->rowCount() == 0) return GuiStep::Wait;
+             for (int r = 0; r < rows->rowCount(); ++r)
+                 if (!rows->index(r, 2).data().toString().contains(QStringLiteral("Ums"))) return GuiStep::Wait;
+             const std::string file = folder + "/MenuCubeAnzeige.png";
+             if (!QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(file), "PNG"))
+                 return fail("no screenshot of the cube display");
+             rt::post(rt::Event::CloseWindow, 0, windowOf("BrowseCubeAnzeige"));
+             return GuiStep::Done;
+         },
+         [] {
+             if (windowOf("BrowseCubeAnzeige")) return GuiStep::Wait;
              rt::post(rt::Event::CloseWindow, 0, windowOf("Main"));
              return GuiStep::Done;
          }},
@@ -292,6 +323,7 @@ int main(int argc, char** argv) {
             };
             setFrameHooks(hooks);
             registerFrameProcedure("BrowseCubeKopf", [](const std::string&) { BrowseCubeKopf(); });
+            registerFrameProcedure("BrowseCubeAnzeige", [](const std::string&) { BrowseCubeAnzeige(); });
             registerFrameProcedure(sqlresult::kProcedure, [](const std::string& mode) { SQLQueryResult_N(mode); });
             setMainProcedure(Main);
             ProgramModuleInit();

@@ -153,7 +153,19 @@ TEST_P(QueryBuilder, ConditionsAndConnectorsBuildTheSharedQuery) {
         EXPECT_EQ(query(), "");
         EXPECT_EQ(user_.value(w, Value), "platt");
     }
+    // A condition that would make the expression longer than it may be is refused, never cut.
+    const std::string longBuilt = " " + std::string(960, 'y');
+    QueryString = longBuilt;
     user_.chooseEntry(w, FieldNames, 1);
+    user_.setValue(w, Value, "platt");
+    user_.queueMessageBoxAnswer(rt::button::Ok);
+    user_.press(w, Write);
+    user_.settle(thread_);
+    EXPECT_EQ(user_.lastMessageBox().text.rfind("Die Abfrage wäre mit 1004 Zeichen zu lang", 0), 0u)
+        << user_.lastMessageBox().text;
+    EXPECT_EQ(query(), longBuilt);
+    EXPECT_EQ(user_.value(w, Value), "platt");
+    QueryString = "";
     user_.setValue(w, Value, "");
     user_.queueMessageBoxAnswer(rt::button::Ok);
     user_.press(w, Write);

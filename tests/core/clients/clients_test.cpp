@@ -447,7 +447,7 @@ TEST_F(Clients, TheConnectStringWindowWritesTheCubeHeader) {
               "DRIVER=SQL Server;SERVER=y;UID=u;PWD=p;Database=eb;Regional=Yes");
 }
 
-TEST_F(Clients, AConnectStringLongerThanTheCubeHoldsIsRefusedNotCut) {
+TEST_F(Clients, TheConnectStringWindowKeepsEachValueOneValueAndTheStringWhole) {
     std::string result;
     start([&] {
         CUBK.Connect = "alt";
@@ -455,30 +455,15 @@ TEST_F(Clients, AConnectStringLongerThanTheCubeHoldsIsRefusedNotCut) {
         result = CUBK.Connect.str();
     });
     auto w = user_.waitWindow("Connect-String");
-    user_.setValue(w, EntryCsServer, std::string(100, 's'));
-    user_.setValue(w, EntryCsUser, std::string(100, 'u'));
-    user_.setValue(w, EntryCsPassword, std::string(100, 'p'));  // 344 characters in all
+    // Longer than the cube's field holds: refused, never cut (a cut one reaches another server).
+    for (int id : {EntryCsServer, EntryCsUser, EntryCsPassword}) user_.setValue(w, id, std::string(100, 'v'));
     user_.press(w, CsOk);
-    auto box = user_.waitMessageBox();
-    EXPECT_EQ(box.text.rfind("Der Connect-String ist mit 344 Zeichen zu lang.", 0), 0u) << box.text;
+    auto tooLong = user_.waitMessageBox();
+    EXPECT_EQ(tooLong.text.rfind("Der Connect-String ist mit 344 Zeichen zu lang.", 0), 0u) << tooLong.text;
     user_.answerMessageBox(rt::button::Ok);
     EXPECT_TRUE(user_.isOpen(w));
-    user_.setValue(w, EntryCsPassword, "p");
-    user_.press(w, CsOk);
-    user_.waitClosed(w);
-    finish();
-    EXPECT_EQ(result, "DRIVER=SQLite3;SERVER=" + std::string(100, 's') + ";UID=" + std::string(100, 'u') +
-                          ";PWD=p;Database=eb");
-}
-
-TEST_F(Clients, TheConnectStringWindowKeepsEachValueOneValue) {
-    std::string result;
-    start([&] {
-        CUBK.Connect = "alt";
-        src_CreateConnectStringDriver("DRIVER=SQLite3;SERVER=x;UID=u;PWD=p;Database=eb");
-        result = CUBK.Connect.str();
-    });
-    auto w = user_.waitWindow("Connect-String");
+    user_.setValue(w, EntryCsServer, "x");
+    user_.setValue(w, EntryCsUser, "u");
     // A "}" cannot stand in a value: the window says so, stays open, and nothing is written.
     user_.setValue(w, EntryCsPassword, "ge}heim");
     user_.press(w, CsOk);

@@ -460,7 +460,9 @@ TEST_F(Frame, OutsideProgramsOfTheSetupAndUserMenus) {
         if (code != 0) user_.queueMessageBoxAnswer(rt::button::Ok);
         user_.press(f, ItemBenutzer);
         // Chosen again while it runs: not started twice, the running one asked to the front.
-        for (int i = 0; i < 50 && !std::filesystem::exists(bin.file("args")); ++i)
+        // Only once it has set its trap (its arguments are noted after it): a busy machine can take
+        // seconds to start a shell, and the request to the front would end it before.
+        for (int i = 0; i < 1000 && !std::filesystem::exists(bin.file("args")); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         user_.press(f, ItemBenutzer);

@@ -442,8 +442,9 @@ TEST_F(UpdateScripts, NoFileChosenAndJaOpensAnEmptySkriptTpsWhereTheFormKeepsThe
     user_.press(f, skript::Ok);
     user_.settle(t);
     EXPECT_EQ(user_.lastMessageBox().title, "Ungültige Eingabe");
-    EXPECT_TRUE(startsWith(user_.lastMessageBox().text,
-                           "Der Text im Feld \"SQL\" ist mit 64003 Zeichen zu lang.\nDas Feld fasst höchstens 64000"))
+    EXPECT_TRUE(
+        startsWith(user_.lastMessageBox().text,
+                   "Der Text im Feld \"2) SQL\" ist mit 64003 Zeichen zu lang.\nDas Feld fasst höchstens 64000"))
         << user_.lastMessageBox().text;
     EXPECT_EQ(user_.rowCount(w, skript::List), 0u);
     EXPECT_EQ(user_.value(f, skript::TextScript), whole + "yyy");

@@ -172,6 +172,36 @@ TEST_P(CubeDefinitionTest, CancelledInsertLeavesNeitherHeaderNorFields) {
     EXPECT_EQ(count("VOQCUBEDETAIL"), 0);
 }
 
+// The long query and the entitled users are stored whole or refused by the page or prompt that
+// names them, never cut (the closing "')" of a query is what a cut would lose first).
+TEST_P(CubeDefinitionTest, LongTextsAreStoredWholeOrRefusedByName) {
+    int t = start(req::Insert, UpdateCubeKopf);
+    auto w = user.waitWindow("UpdateCubeKopf");
+    EXPECT_EQ(user.control(w, TextBigQuery).maxChars, 7999);
+    EXPECT_EQ(user.control(w, TextUsers).maxChars, 511);
+    user.setValue(w, EntryName, "Lang");
+    const std::string query = "SELECT * FROM t WHERE c = '" + std::string(8970, 'x') + "')";
+    const struct {
+        int control;
+        std::string text;
+        const char* named;
+    } tooLong[] = {{TextBigQuery, query, "\"Abfrage\""}, {TextUsers, std::string(600, 'u'), "\"Berechtigter User\""}};
+    for (const auto& c : tooLong) {
+        user.setValue(w, c.control, c.text);
+        user.queueMessageBoxAnswer(rt::button::Ok);
+        user.press(w, Ok);
+        user.settle(t);
+        EXPECT_NE(user.lastMessageBox().text.find(c.named), std::string::npos) << user.lastMessageBox().text;
+        ASSERT_TRUE(user.isOpen(w));
+        EXPECT_TRUE(user.value(w, c.control) == c.text);
+        user.setValue(w, c.control, "");
+    }
+    user.setValue(w, TextBigQuery, query.substr(query.size() - 7999));
+    user.press(w, Ok);
+    user.waitThreadEnd(t);
+    EXPECT_EQ(count("VOQCUBEKOPF", "BIGQUERY LIKE '%'')'"), 1);
+}
+
 TEST_P(CubeDefinitionTest, ReportPrintsNoNameForTheAggregateCodeZero) {
     addCube(1, 0, "C1", "Beschreibung", 1, "tsales");
     addField(1, 1, 1, "menge");  // aggregate "0"

@@ -667,6 +667,23 @@ TEST_F(LocalFile, ThreadsCreatingOneFileAtOnceAllGetIt) {
     EXPECT_EQ(H.ID, 120);  // numbers unique between the threads
 }
 
+// The descriptors that hold the locks of a file go with the file's last connection.
+TEST_F(LocalFile, ClosedFilesLeaveNoDescriptorOpen) {
+    auto descriptors = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()); };
+    const auto before = descriptors();
+    ASSERT_EQ(addHead("a", "1"), 0);
+    std::thread([] {
+        HeadRecord theirs;
+        rt::FileManager other(Defs::head(), &theirs);
+        ASSERT_EQ(other.open(), 0);
+        EXPECT_EQ(other.records(), 1);
+        other.close();
+    }).join();
+    EXPECT_GT(descriptors(), before);
+    head.closeAll();
+    EXPECT_EQ(descriptors(), before);
+}
+
 TEST_F(LocalFile, ChangeOfARecordChangedMeanwhileIsRefused) {
     ASSERT_EQ(headRm.open(), 0);
     ASSERT_EQ(addHead("mine", "1"), 0);
