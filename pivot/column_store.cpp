@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <functional>
 
 #include "runtime/text/strings.h"
@@ -26,6 +27,32 @@ const std::vector<double>& Column::dictNumbers() const {
         for (size_t i = 1; i < dict.size(); ++i) dictNum_[i] = parseNumber(dict[i]);
     }
     return dictNum_;
+}
+
+int decimalsOf(double v, int least) {
+    const double a = std::fabs(v);
+    if (!std::isfinite(a) || a == 0) return least;
+    double scaled = a;
+    for (int i = 0; i < least; ++i) scaled *= 10;
+    for (int d = least; d < 15; ++d, scaled *= 10) {
+        // Digits beyond the fifteenth significant one are the binary remainder, not the number's.
+        if (scaled >= 1e15 || std::fabs(scaled - std::nearbyint(scaled)) <= std::max(1.0, scaled) * 1e-12) return d;
+    }
+    return 15;
+}
+
+int Column::decimals() const {
+    const std::vector<double>& values = numeric ? num : dictNumbers();
+    if (decimalsOver_ != values.size()) {
+        int most = 0;
+        for (double v : values) {
+            if (!isNull(v)) most = decimalsOf(v, most);
+            if (most >= 15) break;
+        }
+        decimals_ = most;
+        decimalsOver_ = values.size();
+    }
+    return decimals_;
 }
 
 namespace {

@@ -54,10 +54,18 @@ struct Column {
     // The value of a row as a number (text parsed; NULL and non-numbers are NaN).
     double number(size_t row) const { return numeric ? num[row] : dictNumbers()[code[row]]; }
     const std::vector<double>& dictNumbers() const;
+    // The most decimals any of its numbers was given with (at most 15 significant digits):
+    // what a sum or an extreme of them holds, and no binary remainder beyond it.
+    int decimals() const;
 
 private:
     mutable std::vector<double> dictNum_;
+    mutable int decimals_ = 0;
+    mutable size_t decimalsOver_ = size_t(-1);  // the values it was counted over
 };
+
+// The decimals a number is written with at 15 significant digits, at least `least`.
+int decimalsOf(double v, int least = 0);
 
 class ColumnStore {
 public:

@@ -89,6 +89,47 @@ ExcelSection parseSection(std::string_view s) {
     return out;
 }
 
+// A section written with German marks ("#.##0,00 €": point grouping, decimal comma) in the
+// form the rest reads: the marks of its numeric core swapped. German are a comma after a point,
+// a comma not followed by three digits, and a point between "#" and three digits with no comma.
+std::string englishSection(std::string_view s) {
+    size_t begin = std::string_view::npos, end = 0;
+    bool quoted = false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '"') quoted = !quoted;
+        if (quoted) continue;
+        if (c == '\\') {
+            ++i;
+            if (begin != std::string_view::npos) break;
+            continue;
+        }
+        const bool core = c == '#' || c == '0' || (begin != std::string_view::npos && (c == ',' || c == '.'));
+        if (core && begin == std::string_view::npos) begin = i;
+        if (!core && begin != std::string_view::npos) break;
+        if (core) end = i + 1;
+    }
+    if (begin == std::string_view::npos) return std::string(s);
+    const std::string_view core = s.substr(begin, end - begin);
+    const size_t point = core.find('.'), comma = core.rfind(',');
+    bool german = false;
+    if (comma != std::string_view::npos)
+        german = (point != std::string_view::npos && point < comma) ||
+                 (point == std::string_view::npos && core.size() - comma - 1 != 3);
+    else if (point != std::string_view::npos)
+        german = core.find('.', point + 1) == std::string_view::npos && point > 0 && core[point - 1] == '#' &&
+                 core.size() - point - 1 == 3 && core[point + 1] == '#';
+    if (!german) return std::string(s);
+    std::string out(s);
+    for (size_t i = begin; i < end; ++i) {
+        if (out[i] == '.')
+            out[i] = ',';
+        else if (out[i] == ',')
+            out[i] = '.';
+    }
+    return out;
+}
+
 std::vector<std::string_view> sections(std::string_view f) {
     std::vector<std::string_view> out;
     bool q = false;
@@ -133,9 +174,32 @@ bool isGeneral(std::string_view f) {
 
 }  // namespace
 
+bool isGeneralFormat(std::string_view format) { return isGeneral(format); }
+
+std::string englishFormat(std::string_view format) {
+    format = rt::trimBlanks(format);
+    if (format.empty() || format.front() == '@' || isGeneral(format)) return std::string(format);
+    std::string out;
+    for (std::string_view section : sections(format)) {
+        if (!out.empty() || section.data() != format.data()) out += ';';
+        out += englishSection(section);
+    }
+    return out;
+}
+
+std::string formatGeneral(double value, int significant) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*g", std::clamp(significant, 1, 15), value);
+    std::string s = buf;
+    for (auto& c : s)
+        if (c == '.') c = ',';
+    return s;
+}
+
 bool validNumberFormat(std::string_view format) {
     if (isGeneral(format)) return true;
-    format = rt::trimBlanks(format);
+    const std::string english = englishFormat(format);
+    format = english;
     if (format.front() == '@') return rt::pictureKind(format) == rt::PictureKind::Number;
     auto secs = sections(format);
     if (secs.size() > 3) return false;
@@ -146,15 +210,9 @@ bool validNumberFormat(std::string_view format) {
 
 std::string formatNumber(double value, std::string_view format) {
     if (std::isnan(value)) return {};
-    if (isGeneral(format)) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.15g", value);
-        std::string s = buf;
-        for (auto& c : s)
-            if (c == '.') c = ',';
-        return s;
-    }
-    format = rt::trimBlanks(format);
+    if (isGeneral(format)) return formatGeneral(value);
+    const std::string english = englishFormat(format);
+    format = english;
     if (format.front() == '@') return std::string(rt::trimBlanks(rt::formatPicture(value, format)));
     auto secs = sections(format);
     bool negSection = value < 0 && secs.size() >= 2;
@@ -171,7 +229,7 @@ std::string formatNumber(double value, std::string_view format) {
 std::string spreadsheetFormat(std::string_view format) {
     if (isGeneral(format)) return {};
     format = rt::trimBlanks(format);
-    if (format.front() != '@') return std::string(format);
+    if (format.front() != '@') return englishFormat(format);
     // A runtime picture: its decimals and grouping, read off what it shows.
     std::string half(rt::trimBlanks(rt::formatPicture(0.5, format)));
     int decimals = 0;

@@ -4,7 +4,8 @@
 //  - a runtime picture beginning with "@" ("@n-12.2");
 //  - an Excel-like format: "#,##0.00", "0.0%", "0", with literal text before and after
 //    ("#,##0 €", "\"EUR\" 0.00") and a second section for negatives ("0.00;-0.00").
-// Excel-like formats show German marks (point grouping, decimal comma).
+// Excel-like formats show German marks (point grouping, decimal comma) and are read in either
+// form ("#.##0,00 €" as "#,##0.00 €").
 
 #include <cstddef>
 #include <string>
@@ -13,6 +14,12 @@
 namespace pivot {
 
 bool validNumberFormat(std::string_view format);
+// "", "Standard" or "General": the general format.
+bool isGeneralFormat(std::string_view format);
+// The format with its numeric cores in the English marks (a German "#.##0,00 €" as "#,##0.00 €").
+std::string englishFormat(std::string_view format);
+// The general format with at most that many significant digits (rounded, trailing zeros dropped).
+std::string formatGeneral(double value, int significant = 15);
 std::string formatNumber(double value, std::string_view format);
 // The format as a spreadsheet number format ("" when the general format serves).
 std::string spreadsheetFormat(std::string_view format);

@@ -160,6 +160,30 @@ std::shared_ptr<Buffer<double>> computedValues(const Expression& e, const Column
     return v;
 }
 
+// The decimals a data field's aggregate holds: a count none, a sum or an extreme those of its
+// values (a product those of its factors together); -1 where a quotient or a mean has more.
+int heldDecimals(const FieldDef& f, const Binding& b, const ColumnStore& store) {
+    if (f.aggregate == Count) return 0;
+    if (f.aggregate != Sum && f.aggregate != Max && f.aggregate != Min) return -1;
+    if (b.column >= 0) return store.column(size_t(b.column)).decimals();
+    if (!b.expr.ok) return -1;
+    int most = 0, together = 0;
+    bool product = false;
+    for (const auto& t : b.expr.tokens) {
+        int places = 0;
+        if (t.kind == Expression::Token::Op) {
+            if (t.op == '/') return -1;
+            product = product || t.op == '*';
+            continue;
+        }
+        if (t.kind == Expression::Token::Number) places = decimalsOf(t.value);
+        if (t.kind == Expression::Token::Column) places = store.column(size_t(t.column)).decimals();
+        most = std::max(most, places);
+        together += places;
+    }
+    return std::min(15, product ? together : most);
+}
+
 }  // namespace
 
 std::string Axis::headingText(const Line& line, int level) const {
@@ -353,6 +377,7 @@ std::shared_ptr<const PivotTable> Pivot::compute(const std::vector<FieldDef>& fi
         }
         t->fieldBundle_.push_back(bundle);
         t->ratioBundle_.push_back(std::move(operands));
+        t->decimals_.push_back(ratio ? -1 : heldDecimals(f, b, store));
     }
     layout.finish();
 
@@ -408,7 +433,13 @@ std::optional<double> PivotTable::value(size_t line, size_t col) const {
         if (isNull(v) || std::isinf(v)) return std::nullopt;
         return v;
     }
-    return layout_.aggregate(cell, fieldBundle_[j], fields_[size_t(d)].aggregate);
+    std::optional<double> v = layout_.aggregate(cell, fieldBundle_[j], fields_[size_t(d)].aggregate);
+    // Sums carry a binary remainder that the values never had (606393.370000001).
+    if (v && decimals_[j] >= 0 && std::isfinite(*v)) {
+        const double scale = std::pow(10.0, decimals_[j]);
+        if (std::fabs(*v) * scale < 1e15) v = std::nearbyint(*v * scale) / scale;
+    }
+    return v;
 }
 
 std::string PivotTable::text(size_t line, size_t col) const {

@@ -115,6 +115,7 @@ public:
     std::vector<int> fieldBundle_;               // per data-field position: its values' bundle
     std::vector<Expression> ratio_;              // per data-field position: the ratio (ok when used)
     std::vector<std::vector<int>> ratioBundle_;  // per data-field position: bundle of each operand column
+    std::vector<int> decimals_;                  // per data-field position: the decimals its values hold, -1 unknown
 };
 
 // The items of one field over the store: sorted (numbers numerically, text in German order,

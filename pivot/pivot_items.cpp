@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <numeric>
 
 #include "pivot/number_format.h"
+#include "runtime/text/strings.h"
 
 namespace pivot {
 
@@ -271,6 +273,14 @@ std::shared_ptr<Dimension> textDimension(const Column& c, size_t rows, const Par
     for (uint32_t i = 0; i < order.size(); ++i) {
         rank[order[i]] = base + i;
         d->items.push_back({c.dict[order[i]], false});
+        // A number the driver hands as text is a number, where its text is the number's own
+        // (2026, not "0815" or "1e3"): an export then writes it as one.
+        if (allNumbers) {
+            const double n = c.dictNumbers()[order[i]];
+            char plain[32];
+            std::snprintf(plain, sizeof plain, "%.15g", n);
+            if (rt::trimBlanks(c.dict[order[i]]) == plain) d->items.back().number = n;
+        }
     }
     d->rowItem.resize(rows);
     inParts(rows, parts, [&](unsigned, size_t b, size_t e) {

@@ -235,6 +235,13 @@ void EditSQLScripte() {
     };
     auto run = [&] {
         const std::vector<std::string> batches = SplitGoBatches(script());
+        // Nothing sent is nothing run: an empty text (or GO lines alone) is no script.
+        if (batches.empty()) {
+            rt::message("Das Script " + std::string(rt::clip(SCR.Bezeichnung.str())) +
+                            " enthält keine Anweisung.||Es wurde nichts eingespielt.",
+                        "SQL-Script", rt::MessageIcon::Exclamation);
+            return;
+        }
         std::string error;
         std::size_t failed = 0;
         if (!SendScriptBatches(batches, error, failed)) {

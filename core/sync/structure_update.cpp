@@ -112,7 +112,7 @@ void showActions(const StructureRun& run) {
     while (auto e = w.accept()) {
         if (e.event == rt::Event::Accepted && e.control == ButtonScript) {
             std::string script;
-            for (const auto& s : run.statements) script += s + "\r\nGO\r\n";
+            for (const auto& s : run.script) script += s + "\r\nGO\r\n";
             rt::setClipboard(script);
             rt::message("Script is in your Windows clipboard now.", "");
         }
@@ -449,6 +449,7 @@ bool SynchroniseStructures(StructureRun& run, std::string& error) {
     // Only what the server took is listed as sent; a refusal is kept with the driver's text.
     auto send = [&](const std::string& sql) {
         if (!lostError.empty()) return false;
+        run.script.push_back(sql);
         if (ch.setSql(sql) == 0) {
             run.statements.emplace_back(rt::cutChars(sql, 255));
             return true;

@@ -120,6 +120,9 @@ struct StructureRun {
         std::string error;  // the driver's text
     };
     std::vector<Failure> failures;  // every statement the server refused
+    // Every statement sent, taken or refused, whole and in order: the script an administrator
+    // runs by hand where the program could not.
+    std::vector<std::string> script;
     std::vector<StructureEntry> structures;
     bool windowShown = false;
     bool widened = false;

@@ -37,7 +37,10 @@ bool lookupValue(const char* filter, rt::CString<21>& code) {
 // The name of the cube's group into CUBG:GruppenName; true when the group exists.
 bool fetchGroup() {
     rt::FileManager& groups = *Access.VOQCubeGruppe;
-    if (groups.open() != 0) return false;
+    if (groups.open() != 0) {
+        CUBG.GruppenName = "";
+        return false;
+    }
     CUBG.ID = CUBK.ID_CUBG;
     const bool found = groups.fetch("CUBG:KeyID") == 0;
     if (!found) CUBG.GruppenName = "";
@@ -175,6 +178,8 @@ void UpdateCubeKopf() {
     w.add(Cancel, rt::ControlKind::Button).setText("Cancel").setPosition(308, 282, 50, 14);
     w.add(Button2, rt::ControlKind::Button).setText("Button2").setPosition(362, 282, 50, 14);
 
+    // The caller's request, as the form takes it over when it runs.
+    const std::uint8_t asked = rt::ThreadRequest;
     rt::FormController form(w, "UpdateCubeKopf", *Relate.VOQCubeKopf);
     CommonWindow common(form);
     UseFormTitles(form);
@@ -201,12 +206,30 @@ void UpdateCubeKopf() {
     form.setKeepBuffer(copy.keepBuffer);
 
     // Names beside the codes, whenever the form shows the record again.
+    rt::Long knownGroup = CUBK.ID_CUBG;  // the last group number that named a group
     auto redisplay = [&] {
         form.showRecord();
         w[ZugriffName].setText(ValueName("TREIBER", std::string_view(CUBK.Zugriff.str())));
-        fetchGroup();
+        if (fetchGroup()) knownGroup = CUBK.ID_CUBG;
         w[GroupName].setText(CUBG.GruppenName.str());
     };
+    // An unknown group number opens the group list once; leaving it without a choice refuses the
+    // number (the group before it comes back) and the list is not asked again for that one.
+    auto lookupGroup = [&] {
+        form.readControls();
+        if (!fetchGroup()) {
+            const auto savedRequest = rt::ThreadRequest;
+            rt::ThreadRequest = rt::request::Select;
+            BrowseCubeGruppe();
+            if (rt::ThreadResponse == rt::response::Completed)
+                CUBK.ID_CUBG = CUBG.ID;
+            else if (CUBK.ID_CUBG != knownGroup)
+                CUBK.ID_CUBG = knownGroup;
+            rt::ThreadRequest = savedRequest;
+        }
+        redisplay();
+    };
+    rt::Long refusedGroup = -1;  // a number the user left unknown: not asked about again
 
     form.onPrimed = [&] {
         if (!copy.keepBuffer) {
@@ -256,11 +279,15 @@ void UpdateCubeKopf() {
         if (row.cells.size() > 3) row.cells[3].icon = CUBD.Gruppierung == 1 ? 1 : 2;
         if (colour) colour(row, loadCount);
     };
-    if (form.request() == rt::request::View) {
+    if (asked == rt::request::View) {
         w[FieldInsert].disable();
         w[FieldChange].disable();
         w[FieldDelete].disable();
     }
+    // Reordering stores at once, and Cancel cannot take it back: only a form that changes the
+    // cube moves its fields (one to look at or to delete shows them as stored).
+    const bool reorders = asked == rt::request::Change || asked == rt::request::Insert;
+    if (!reorders) w[FieldList].setDragIds({}).setDropIds({});
 
     // The row's status and names, for the list formats the user keeps.
     struct RowNames {
@@ -284,6 +311,7 @@ void UpdateCubeKopf() {
         data.lineHeight = 12;
         data.icons = {"~BoxOn.ICO", "~BoxOff.ICO"};
         if (data.columns.size() > 3) data.columns[3].hasIcon = true;
+        knownGroup = CUBK.ID_CUBG;
         redisplay();
     };
     int focusBack = 0;
@@ -294,19 +322,16 @@ void UpdateCubeKopf() {
             redisplay();
             return false;
         }
-        if (e.event == rt::Event::Selected && e.control == EntryGroup) {
+        if ((e.event == rt::Event::Selected || e.event == rt::Event::Accepted) && e.control == EntryGroup) {
             form.readControls();
-            if (!fetchGroup()) {
-                const auto savedRequest = rt::ThreadRequest;
-                rt::ThreadRequest = rt::request::Select;
-                BrowseCubeGruppe();
-                if (rt::ThreadResponse == rt::response::Completed) CUBK.ID_CUBG = CUBG.ID;
-                rt::ThreadRequest = savedRequest;
-            }
-            redisplay();
-            return false;
+            if (e.event == rt::Event::Selected && CUBK.ID_CUBG == refusedGroup) return false;
+            lookupGroup();
+            // A number still unknown after the list (the group before it was none either).
+            refusedGroup = fetchGroup() ? -1 : CUBK.ID_CUBG;
+            return e.event == rt::Event::Accepted;
         }
         if (e.event == rt::Event::Drop && e.control == FieldList) {
+            if (!reorders) return true;
             int target = e.dropRow;
             if (target < 0) target = fields.rowsLoaded();
             if (target == 0) target = 1;
@@ -483,12 +508,18 @@ void UpdateCubeDetail() {
         w[DAggregatName].setText(pivot ? ValueName("AGGREGAT", std::string_view(CUBD.Aggregat.str())) : std::string());
     };
     form.onOpened = showAggregat;
+    // Only a chosen column counts: a click, or Enter or a double click on the row. The arrow keys
+    // pass over rows without writing them, and the click that starts a double click is its one.
+    int clickedRow = 0;
     form.onEvent = [&](const rt::EventInfo& e) {
-        if (e.control == DColumnList && e.event == rt::Event::NewSelection) {
-            form.readControls();
-            const int row = w[DColumnList].selected();
+        if (e.control == DColumnList && (e.event == rt::Event::NewSelection || e.event == rt::Event::Accepted)) {
+            const int row = e.row > 0 ? e.row : w[DColumnList].selected();
+            const bool clicked = e.event == rt::Event::NewSelection && e.keyCode == rt::keys::MouseLeft;
+            const bool chosen = clicked || (e.event == rt::Event::Accepted && row != clickedRow);
+            clickedRow = clicked ? row : 0;
             const auto& rows = w[DColumnList].list().rows;
-            if (row >= 1 && row <= static_cast<int>(rows.size()) && !rows[row - 1].cells.empty()) {
+            if (chosen && row >= 1 && row <= static_cast<int>(rows.size()) && !rows[row - 1].cells.empty()) {
+                form.readControls();
                 CUBD.FeldName = AppendFieldChoice(CUBD.FeldName.str(), rows[row - 1].cells[0].text);
                 form.showRecord();
             }

@@ -162,11 +162,19 @@ bool insertHeader(std::string& importedName) {
     std::string name = importedName;
     CUBK.CubeName = name;
     if (cubes.fetch("CUBK:KeyCubeName") == 0) {
-        // The name is taken: the new cube is told apart by its identifier.
-        name = importedName + std::to_string(newId);
         description = clippedText(CUBK.Beschreibung);
         group = CUBK.ID_CUBG;
         users = clippedText(CUBK.BerechtigterUser);
+        // The name is taken: the new cube is told apart by its identifier, the name shortened so
+        // that the number fits, and by the next number while that name is taken too.
+        constexpr std::size_t width = decltype(CUBK.CubeName)::capacity();
+        for (rt::Long number = newId;; ++number) {
+            const std::string suffix = std::to_string(number);
+            const std::size_t room = width > suffix.size() ? width - suffix.size() : 0;
+            name = std::string(rt::trimBlanks(rt::cutChars(importedName, room))) + suffix;
+            CUBK.CubeName = name;
+            if (cubes.fetch("CUBK:KeyCubeName") != 0) break;
+        }
     }
     CUBK = {};
     CUBK.ID = newId;

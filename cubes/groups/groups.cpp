@@ -9,6 +9,7 @@
 #include "runtime/classlib/form_controller.h"
 #include "runtime/classlib/toolbar.h"
 #include "runtime/data/view_manager.h"
+#include "runtime/thread/thread_state.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/window.h"
 
@@ -58,6 +59,7 @@ void BrowseCubeGruppe() {
     list.addSortOrder(
         rt::sortByKey(TabName, "CUBG:KeyGruppenName", rt::Locator::Entry, "CUBG:GruppenName", LocatorName));
     list.setButtons(Insert, Change, Delete, Select);
+    list.setPopupChanges(false);  // groups change through the buttons only
     list.setCloseButton(Close);
     wc.setProcedure(1, EditCubeGruppe);
     list.setFormProcedure(1);
@@ -109,6 +111,8 @@ void EditCubeGruppe() {
     w.add(Cancel, rt::ControlKind::Button).setText("&Abbrechen").setPosition(218, 170, 54, 14);
     w.add(Help, rt::ControlKind::Button).setText("&Help").setPosition(276, 170, 50, 14);
 
+    // The caller's request, as the form takes it over when it runs.
+    const std::uint8_t asked = rt::ThreadRequest;
     rt::FormController form(w, "EditCubeGruppe", *Relate.VOQCubeGruppe);
     CommonWindow common(form);
     UseFormTitles(form);
@@ -133,11 +137,13 @@ void EditCubeGruppe() {
     cubeList.addColumn("Zugriff", 80, "CUBK:Zugriff", "@s20");
     cubeList.addColumn("Query", 80, "CUBK:Query", "@s250");
     cubeList.addColumn("Query Parameter", 80, "CUBK:QueryParameter", "@s250");
-    const rt::Long group = CUBG.ID;
+    // The form's own group, read as the list asks: a new one is primed only when the form opens,
+    // and has no cubes yet.
+    const bool inserting = asked == rt::request::Insert;
     rt::BrowseSortOrder order = rt::sortByKey(0, "CUBK:KeyCubeIDGrp");
-    order.filter = [group] { return CUBK.ID_CUBG == group; };
+    order.filter = [inserting] { return !inserting && CUBK.ID_CUBG == CUBG.ID; };
     cubeList.addSortOrder(order);
-    if (form.request() == rt::request::View) {
+    if (asked == rt::request::View) {
         w[CubeNew].disable();
         w[CubeChange].disable();
         w[CubeDelete].disable();

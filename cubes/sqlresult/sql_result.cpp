@@ -145,6 +145,8 @@ void ResultWindow::readSavedQuery() {
     w_[Elapsed].setValue("0");
     rt::ThreadRequest = rt::request::Select;
     const std::string chosen = ListeSQL_QBE("");
+    // The list may have asked for the file (a new one made): the window names the one it read.
+    w_[FileName].setText(std::string(GLO.SQL_QBE.get().clipped()));
     // Leaving the list without a choice keeps what the user typed.
     if (rt::ThreadResponse == rt::response::Completed) {
         setQuery(chosen);
@@ -175,13 +177,21 @@ void ResultWindow::chooseFile() {
 void ResultWindow::run() {
     rt::WindowController wc(w_, kProcedure);
     CommonWindow common(wc);
-    wc.addFile(*Relate.ACQTBL);
+    bool resultTable = false;
     wc.onInit = [&] {
-        if (connection_.Connect(std::string(GLO.ConnectString.get().clipped())) != 0 &&
-            rt::message("Database connection error|Continue anyway?", "Connection error", rt::MessageIcon::Exclamation,
-                        rt::button::Yes | rt::button::No, rt::button::Yes) == rt::button::No)
-            return 1;
+        // The connection is asked about first: an unreachable server is the user's to accept,
+        // and the result table on it cannot open then.
+        if (connection_.Connect(std::string(GLO.ConnectString.get().clipped())) != 0) {
+            if (rt::message("Database connection error|Continue anyway?", "Connection error",
+                            rt::MessageIcon::Exclamation, rt::button::Yes | rt::button::No,
+                            rt::button::Yes) == rt::button::No)
+                return 1;
+        } else {
+            resultTable = Relate.ACQTBL->open() == 0;
+        }
         dataSet_.Init(&connection_, w_, Results, "");
+        // The statement window's title.
+        dataSet_.SetName("DataSet-Eigenschaften");
         dataSet_.Clear();
         w_[FileName].setText(std::string(GLO.SQL_QBE.get().clipped()));
         return 0;
@@ -205,6 +215,7 @@ void ResultWindow::run() {
         }
     };
     wc.onKill = [&] {
+        if (resultTable) Relate.ACQTBL->close();
         dataSet_.DetachList();
         GLO.SQL_QBE = "SQL_QBE.TPS";
     };

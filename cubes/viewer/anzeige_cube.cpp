@@ -93,16 +93,19 @@ std::string columnCountStatement(std::string_view table) {
     return "SELECT Count(column_name) FROM INFORMATION_SCHEMA.COLUMNS WHERE " + sameName("TABLE_NAME", table);
 }
 
-// A placeholder ("#FELDLISTE#" and the like) that the prepared statement still holds: only
-// other windows fill those, and the server would only answer with a syntax error.
+// A placeholder of the program ("#FELDLISTE#" and the like) that the prepared statement still
+// holds: only other windows fill those, and the server would only answer with a syntax error.
+// Text between single quotes is the query's own data ("<> '#A1#'"), never a placeholder.
 std::string unansweredPlaceholder(std::string_view statement) {
-    auto nameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
-    for (std::size_t at = statement.find('#'); at != std::string_view::npos; at = statement.find('#', at + 1)) {
-        std::size_t end = at + 1;
-        while (end < statement.size() && nameChar(statement[end])) ++end;
-        if (end > at + 1 && end < statement.size() && statement[end] == '#' &&
-            std::isalpha(static_cast<unsigned char>(statement[at + 1])))
-            return std::string(statement.substr(at, end - at + 1));
+    static constexpr std::string_view kFilled[] = {"#cParameter#", "#nParameter#",     "#dParameter#",
+                                                   "#FELDLISTE#",  "#RowValue#",       "#ColValue#",
+                                                   "#Aggregate#",  "#FromExpression#", "#Title#"};
+    bool quoted = false;
+    for (std::size_t at = 0; at < statement.size(); ++at) {
+        if (statement[at] == '\'') quoted = !quoted;  // a doubled quote leaves and enters again
+        if (quoted || statement[at] != '#') continue;
+        for (std::string_view name : kFilled)
+            if (rt::equalsNoCase(statement.substr(at, name.size()), name)) return std::string(name);
     }
     return {};
 }

@@ -18,6 +18,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #include "pivot/number_format.h"
 #include "runtime/qt/qt_display.h"
@@ -231,6 +232,24 @@ QString fitValue(const QString& text, const QFontMetrics& fm, int width) {
     return QString(std::max(1, room / std::max(1, fm.horizontalAdvance(QLatin1Char('#')))), QLatin1Char('#'));
 }
 
+// A value in the general format gives up decimals before it gives up the cell, as a
+// spreadsheet's general format does.
+QString fitCell(const PivotTable& t, size_t line, size_t col, const QFontMetrics& fm, int width) {
+    QString text = QString::fromStdString(t.text(line, col));
+    const int d = t.dataFieldOf(col);
+    if (d < 0 || fm.horizontalAdvance(text) <= width - kValuePad ||
+        !isGeneralFormat(t.fields()[size_t(d)].numberFormat))
+        return fitValue(text, fm, width);
+    const double v = *t.value(line, col);
+    const std::string whole = formatGeneral(std::trunc(v), 15);
+    for (int digits = 14; digits >= int(whole.size() - (v < 0 ? 1 : 0)) && digits >= 1; --digits) {
+        text = QString::fromStdString(formatGeneral(v, digits));
+        if (text.contains(QLatin1Char('e'))) break;
+        if (fm.horizontalAdvance(text) <= width - kValuePad) return text;
+    }
+    return fitValue(text, fm, width);
+}
+
 QString fitHeading(const QString& text, const QFontMetrics& fm, int room) {
     return fm.elidedText(text, Qt::ElideRight, std::max(0, room));
 }
@@ -287,7 +306,8 @@ PivotGrid::Shown PivotGrid::textAt(const QPoint& pos) const {
     const size_t col = size_t(c - 1);
     const bool total = t.isTotalLine(line) || t.isTotalColumn(col);
     QFontMetrics fm(fontOf(total ? look_.totalsFont : look_.font));
-    return make(t.text(line, col), [&](const QString& w) { return fitValue(w, fm, widths_[size_t(c)]); });
+    const QString fitted = fitCell(t, line, col, fm, widths_[size_t(c)]);
+    return make(t.text(line, col), [&](const QString&) { return fitted; });
 }
 
 bool PivotGrid::viewportEvent(QEvent* e) {
@@ -342,7 +362,7 @@ void PivotGrid::paintEvent(QPaintEvent*) {
             p.setPen(total ? totFore : QApplication::palette().color(QPalette::Text));
             p.setFont(total ? totFont : font);
             p.drawText(r.adjusted(2, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter,
-                       fitValue(QString::fromStdString(t.text(line, c)), total ? totMetrics : valueMetrics, w));
+                       fitCell(t, line, c, total ? totMetrics : valueMetrics, w));
             if (lines) {
                 p.setPen(grid);
                 p.drawLine(r.topRight(), r.bottomRight());

@@ -115,7 +115,7 @@ void Builder::build() {
     for (const auto& b : listButtons)
         w_.add(b.id, rt::ControlKind::Button, QueryTab).setText(b.text).setPosition(b.x, 224, 52, 14);
     w_[Select].setIcon("qkload.ico").setTip("Markiertes Query ausführen");
-    w_[EditAll].setTip("Left Click to Edit Queries for all Browses.");
+    w_[EditAll].setTip("Left Click to Edit Queries for all Browses.\nUse to delete Queries from Orphan Browses.");
     w_[Close].setIcon("CANCEL.ICO");
 
     w_.add(BuildTab, rt::ControlKind::Tab, Sheet).setText("Query erstellen");

@@ -20,19 +20,28 @@ struct NumberField {
     int low, high, tab, x, y;
 };
 const std::array<NumberField, 12> kNumbers = {{
-    {"&Width:", &QBEOptionValues::reportWidth, 100, 1000, SizeTab, 10, 30},
-    {"&Height:", &QBEOptionValues::reportHeight, 100, 1000, SizeTab, 10, 44},
-    {"&Left:", &QBEOptionValues::reportLeft, 0, 50, SizeTab, 150, 30},
-    {"&Right:", &QBEOptionValues::reportRight, 0, 50, SizeTab, 150, 44},
-    {"T&op:", &QBEOptionValues::reportTop, 0, 50, SizeTab, 150, 58},
-    {"&Buttom:", &QBEOptionValues::reportBottom, 0, 50, SizeTab, 150, 72},
-    {"Mi&nimum column width:", &QBEOptionValues::reportMinColumn, 0, 100, SizeTab, 10, 90},
-    {"Ma&ximum column width:", &QBEOptionValues::reportMaxColumn, 10, 200, SizeTab, 10, 104},
-    {"Report &font size:", &QBEOptionValues::reportFontSize, 5, 25, TextTab, 150, 30},
-    {"Column &width:", &QBEOptionValues::viewColumnWidth, 10, 200, ViewTab, 10, 30},
-    {"Column &height:", &QBEOptionValues::viewColumnHeight, 5, 20, ViewTab, 10, 44},
-    {"Font &size:", &QBEOptionValues::viewFontSize, 5, 20, ViewTab, 10, 58},
+    {"&Width:", &QBEOptionValues::reportWidth, 100, 1000, SizeTab, 12, 44},
+    {"&Height:", &QBEOptionValues::reportHeight, 100, 1000, SizeTab, 12, 58},
+    {"&Left:", &QBEOptionValues::reportLeft, 0, 50, SizeTab, 164, 32},
+    {"&Right:", &QBEOptionValues::reportRight, 0, 50, SizeTab, 164, 46},
+    {"T&op:", &QBEOptionValues::reportTop, 0, 50, SizeTab, 164, 60},
+    {"&Buttom:", &QBEOptionValues::reportBottom, 0, 50, SizeTab, 164, 74},
+    {"Mi&nimum column width:", &QBEOptionValues::reportMinColumn, 0, 100, SizeTab, 12, 104},
+    {"Ma&ximum column width:", &QBEOptionValues::reportMaxColumn, 10, 200, SizeTab, 12, 118},
+    {"Report &font size:", &QBEOptionValues::reportFontSize, 5, 25, TextTab, 12, 32},
+    {"Column &width:", &QBEOptionValues::viewColumnWidth, 10, 200, ViewTab, 12, 32},
+    {"Column &height:", &QBEOptionValues::viewColumnHeight, 5, 20, ViewTab, 12, 46},
+    {"Font &size:", &QBEOptionValues::viewFontSize, 5, 20, ViewTab, 12, 60},
 }};
+// The group frames around the fields, each on its tab.
+const struct {
+    const char* caption;
+    int tab, x, y, width, height;
+} kFrames[] = {
+    {"Report", SizeTab, 6, 20, 144, 56},  {"Margins", SizeTab, 156, 20, 160, 70}, {"Column", SizeTab, 6, 92, 178, 44},
+    {"Color", ColorTab, 6, 20, 152, 168}, {"Text", TextTab, 6, 50, 312, 134},     {"Fontsize", TextTab, 6, 20, 178, 28},
+    {"Size", ViewTab, 6, 20, 178, 56},    {"Color", ViewTab, 6, 80, 152, 76},
+};
 const std::array<const char*, 8> kTextLabels = {
     "&Header:", "Ti&me:", "&Page:", "&Sum:", "C&ount:", "&Average:", "Mi&nimum:", "Ma&ximum:"};
 const std::array<const char*, 14> kColorLabels = {"Text:",
@@ -64,9 +73,16 @@ void QBEOptions() {
     w.add(ColorTab, rt::ControlKind::Tab, Sheet).setText("Report &Color");
     w.add(TextTab, rt::ControlKind::Tab, Sheet).setText("Report &Text");
     w.add(ViewTab, rt::ControlKind::Tab, Sheet).setText("&View Setup");
+    // The frames first, so that the fields stand above them.
+    for (std::size_t i = 0; i < std::size(kFrames); ++i) {
+        const auto& f = kFrames[i];
+        w.add(Frame + static_cast<int>(i), rt::ControlKind::Group, f.tab)
+            .setText(f.caption)
+            .setPosition(f.x, f.y, f.width, f.height);
+    }
     w.add(Number + 90, rt::ControlKind::Prompt, SizeTab)
         .setText("(all values are in millimeters)")
-        .setPosition(10, 20, 140, 10);
+        .setPosition(12, 30, 134, 10);
     for (std::size_t i = 0; i < kNumbers.size(); ++i) {
         const auto& n = kNumbers[i];
         const int id = Number + static_cast<int>(i);
@@ -78,23 +94,23 @@ void QBEOptions() {
     }
     w.add(Check, rt::ControlKind::Check, SizeTab)
         .setText(" S&how QBE source at report print")
-        .setPosition(10, 124, 200, 10);
+        .setPosition(10, 144, 200, 10);
     w.add(Check + 1, rt::ControlKind::Check, SizeTab)
         .setText(" &Force new page on report break")
-        .setPosition(10, 138, 200, 10);
+        .setPosition(10, 158, 200, 10);
     for (int i = 0; i < 8; ++i) {
         w.add(Text + 20 + i, rt::ControlKind::Prompt, TextTab)
             .setText(kTextLabels[static_cast<std::size_t>(i)])
-            .setPosition(10, 50 + i * 14, 50, 10);
-        w.add(Text + i, rt::ControlKind::Entry, TextTab).setPicture("@s255").setPosition(62, 49 + i * 14, 120, 12);
+            .setPosition(12, 63 + i * 15, 50, 10);
+        w.add(Text + i, rt::ControlKind::Entry, TextTab).setPicture("@s255").setPosition(64, 62 + i * 15, 248, 12);
     }
     for (int i = 0; i < 14; ++i) {
         const int tab = i < 10 ? ColorTab : ViewTab;
-        const int y = i < 10 ? 22 + i * 16 : 80 + (i - 10) * 16;
+        const int y = i < 10 ? 30 + i * 15 : 92 + (i - 10) * 15;
         w.add(ColorPrompt + i, rt::ControlKind::Prompt, tab)
             .setText(kColorLabels[static_cast<std::size_t>(i)])
-            .setPosition(10, y + 2, 80, 10);
-        w.add(ColorRegion + i, rt::ControlKind::Box, tab).setPosition(92, y, 40, 12);
+            .setPosition(12, y + 2, 80, 10);
+        w.add(ColorRegion + i, rt::ControlKind::Box, tab).setPosition(94, y, 40, 12);
         w.add(ColorButton + i, rt::ControlKind::Button, tab).setText("...").setPosition(136, y, 16, 12);
     }
     const struct {

@@ -24,6 +24,7 @@ enum Control {
     ColorPrompt = 300,  // + colour (0..13): ten report colours, then four view colours
     ColorRegion = 320,
     ColorButton = 340,
+    Frame = 380,  // + group frame (0..7): Report, Margins, Column, Color, Text, Fontsize, Size, Color
 };
 inline constexpr const char* kTitle = "Options";
 }  // namespace qbeoptions

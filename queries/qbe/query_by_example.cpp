@@ -354,7 +354,16 @@ void Grid::load() {
     int number = source_;
     for (std::size_t i = 0; i < kQBESources.size(); ++i)
         if (kQBESources[i] == source) number = static_cast<int>(i) + 1;
-    if (number == 0) return;
+    if (number == 0) {
+        // No source chosen yet, and the definition's own is gone: the user picks the grid.
+        rt::message("    Die Quelle der Abfrage " + name +
+                        " gibt es nicht mehr.|    Wählen Sie die Quelle, in die sie geladen wird.",
+                    "Load Error", rt::MessageIcon::Exclamation);
+        std::string choices;
+        for (const auto& s : kQBESources) choices += (choices.empty() ? "" : "|") + std::string(s);
+        number = rt::popup(choices);
+        if (number < 1 || number > static_cast<int>(kQBESources.size())) return;
+    }
     std::vector<QBEColumn> loaded;
     int rows = 1;
     std::string stored;

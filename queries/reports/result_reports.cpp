@@ -203,6 +203,8 @@ void printResult(Variant variant, std::string_view title, const QueryResultQueue
     options.cancelTip = "Cancel Report";
     rt::ReportController controller(report, options);
     controller.setDetail(DETAIL);
+    // No rows: the report ends as completed, its page with heading and footer and no lines.
+    if (copy.records() == 0) controller.setOnOpen([&report] { report.ensurePage(); });
     callHook(report, ReportStage::Laid);
     controller.run(records);
     callHook(report, ReportStage::Done);

@@ -499,6 +499,8 @@ void QueryRunner::run() {
         description_ = CUBK.Beschreibung.clipped();
         window_.setTitle("Query => " + std::string(rt::trimBlanks(cubeName_)) + "/ " +
                          std::string(rt::trimBlanks(description_)));
+        // On screen before the parameter is asked and the statement runs, however long it takes.
+        window_.flush();
         buildLayout();
         SQLSELECTSTRING = prepareStatement();
         if (runSql()) fillResult();

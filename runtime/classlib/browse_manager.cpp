@@ -420,7 +420,12 @@ bool BrowseManager::usable(int control) const {
 
 void BrowseManager::updateButtons() {
     bool any = rowsLoaded() > 0;
-    for (int b : {change_, delete_, select_, print_})
+    // A list in a window that only shows its record offers no change of its rows either.
+    const bool changes = !viewOnly();
+    if (insert_ && window_.has(insert_) && !changes) window_.control(insert_).setEnabled(false);
+    for (int b : {change_, delete_})
+        if (b && window_.has(b)) window_.control(b).setEnabled(any && changes);
+    for (int b : {select_, print_})
         if (b && window_.has(b)) window_.control(b).setEnabled(any);
 }
 
@@ -474,7 +479,7 @@ void BrowseManager::takeSelect() {
 void BrowseManager::buildPopup(PopupMenu& menu) {
     menu.clear();
     menu.setWindow(&window_);
-    if (!viewOnly()) {
+    if (!viewOnly() && popupChanges_) {
         if (insert_) menu.addItemMimic("Insert", insert_);
         if (change_) menu.addItemMimic("Change", change_);
         if (delete_) menu.addItemMimic("Delete", delete_);

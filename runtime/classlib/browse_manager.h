@@ -115,6 +115,8 @@ public:
     std::function<void(std::uint8_t request, std::uint8_t response)> afterForm;
     // The procedure's own popup items (shown after the action buttons' items).
     PopupMenu& popup() { return extras_; }
+    // Whether the popup offers the insert, change and delete buttons' items (it does by default).
+    void setPopupChanges(bool offered) { popupChanges_ = offered; }
     // A chosen item of the procedure's own (not one that mimics a button).
     std::function<void(const std::string& name)> onPopupItem;
 
@@ -190,6 +192,7 @@ private:
     int order_ = 0;
     int sheet_ = 0;
     int insert_ = 0, change_ = 0, delete_ = 0, select_ = 0, close_ = 0, print_ = 0;
+    bool popupChanges_ = true;
     int formProcedure_ = 0, printProcedure_ = 0;
     int pageSize_ = 200;  // a page fills any list on screen: the display reports no scrolling
     ListFormatManager* formats_ = nullptr;

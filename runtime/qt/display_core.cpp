@@ -107,7 +107,21 @@ void QtDisplay::Core::applyControl(QtWindow& w, const ControlState& state) {
         return;
     }
     c.state = state;
-    if (!c.created) createControl(w, c);
+    // A control created anew in the container (a reload) gets a view of its own: the screen
+    // always shows the control the procedure acts on.
+    if (c.created && state.kind == ControlKind::Ole && state.object.get() != c.hosted) {
+        if (c.widget) {
+            c.widget->deleteLater();
+            c.widget->hide();
+        }
+        c.widget = nullptr;
+        c.focusWidget = nullptr;
+        c.created = false;
+    }
+    if (!c.created) {
+        c.hosted = state.object.get();
+        createControl(w, c);
+    }
     applyLook(w, c);
     placeControl(w, c);
     if (c.listSerial != state.listSerial) applyList(w, c);

@@ -57,6 +57,7 @@ struct QtControl {
     bool inside = false;          // region: mouse inside
     QWidget* content = nullptr;   // scrolling panel: what its controls stand on
     QPoint scrolled{-1, -1};      // scrolling panel: the procedure's offset last shown (pixels)
+    const void* hosted = nullptr;  // ole: the control its view was made for
 };
 
 struct QtWindow {

@@ -599,6 +599,10 @@ void Report::endPage() {
     pageHasFlow_ = false;
 }
 
+void Report::ensurePage() {
+    if (open_ && !pageOpen_) beginPage();
+}
+
 void Report::endReport() {
     if (!open_) return;
     if (started_) {

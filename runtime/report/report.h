@@ -119,6 +119,9 @@ public:
     void endPage();
     // The footers of the open groups, then endPage().
     void endReport();
+    // Starts a page (its form and page header) when none is in progress: a report that prints
+    // no detail still gives its page.
+    void ensurePage();
     // Removes every page picture the engine wrote and ends a running print job.
     void close();
 

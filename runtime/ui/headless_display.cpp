@@ -590,6 +590,13 @@ void TestDriver::selectRow(WindowId window, int id, int row) {
     act(window, in);
 }
 
+void TestDriver::clickRow(WindowId window, int id, int row) {
+    auto in = input(Event::NewSelection, id);
+    in.row = row;
+    in.keyCode = keys::MouseLeft;
+    act(window, in);
+}
+
 void TestDriver::activateRow(WindowId window, int id, int row) {
     auto in = input(Event::Accepted, id);
     in.row = row;

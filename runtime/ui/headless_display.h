@@ -197,6 +197,7 @@ public:
     void check(WindowId window, int id, bool on);           // check box, check item
     void choose(WindowId window, int radioId);              // radio: its option group accepted
     void selectRow(WindowId window, int id, int row);       // list, tree: NewSelection
+    void clickRow(WindowId window, int id, int row);        // list, tree: NewSelection by the mouse
     void activateRow(WindowId window, int id, int row);     // double click: Accepted
     void chooseEntry(WindowId window, int id, int row);     // drop list/combo entry: Accepted
     void selectTab(WindowId window, int sheetId, int tab);  // TabChanging (the page left), NewSelection

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 #include "pivot/load_progress.h"
@@ -262,7 +264,8 @@ std::string readTypedSheet(const voq::test::TempDir& dir, const std::string& fil
               "ws = openpyxl.load_workbook(open(sys.argv[1], 'rb')).active\n"
               "print(ws.title)\n"
               "for row in ws.iter_rows(values_only=True):\n"
-              "    print(';'.join('' if v is None else str(v) if isinstance(v, str) else '#%g' % v for v in row))\n";
+              "    print(';'.join('' if v is None else str(v) if isinstance(v, str) else '#' + repr(v) for v in "
+              "row))\n";
     }
     std::string out;
     FILE* p = popen(("/usr/bin/python3 '" + script + "' '" + file + "'").c_str(), "r");
@@ -299,6 +302,84 @@ TEST_F(PivotControlTest, ExcelExportShowsThePageSelectionAndNumericItemsAsNumber
               "Ährenfeld;#2025;#300\n"
               "Zeppelin;#2024;#500\n");
 }
+
+// 2,000 amounts of 303.19 and one of 0.37, the year as text as a view hands it: their sums carry
+// a binary remainder that the amounts never had.
+class PivotSums : public ::testing::TestWithParam<bool> {
+protected:
+    std::string connect() {
+        if (!GetParam()) return voq::test::sqliteConnectString((dir_.path() / "sums.db").string());
+        pg_.emplace();
+        if (pg_->connectString().empty() && voq::test::pgRequired()) ADD_FAILURE() << "PostgreSQL not reachable";
+        return pg_->connectString();
+    }
+    std::shared_ptr<pivot::PivotControl> sums(const std::string& connect) {
+        const bool pg = GetParam();
+        EXPECT_EQ(voq::test::execSql(connect, std::string("CREATE TABLE Summen (cGruppe VARCHAR(10), nJahr "
+                                                          "VARCHAR(4), fBetrag ") +
+                                                  (pg ? "DOUBLE PRECISION)" : "DOUBLE)")),
+                  "");
+        EXPECT_EQ(voq::test::execSql(
+                      connect, pg ? "INSERT INTO Summen SELECT 'A', CAST(2025 + i % 2 AS VARCHAR(4)), 303.19 "
+                                    "FROM generate_series(1, 2000) AS i"
+                                  : "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                                    "INSERT INTO Summen SELECT 'A', CAST(2025 + i % 2 AS TEXT), 303.19 FROM n"),
+                  "");
+        EXPECT_EQ(voq::test::execSql(connect, "INSERT INTO Summen VALUES ('B', '2025', 0.37)"), "");
+        auto control = newControl();
+        rt::automationSet(*control, "GNConnectType", 3);
+        rt::automationSet(*control, "GNConnect", connect);
+        rt::automationSet(*control, "GNRecordSource", "SELECT * FROM Summen");
+        for (auto [name, caption, o] :
+             {std::tuple{"cGruppe", "Gruppe", 1}, std::tuple{"nJahr", "Jahr", 2}, std::tuple{"fBetrag", "Betrag", 3}})
+            rt::automationCall(*control, "Fields.Add", {name, caption, o});
+        rt::automationCall(*control, "RefreshData");
+        return control;
+    }
+    voq::test::TempDir dir_;
+    std::optional<voq::test::PgDatabase> pg_;
+};
+
+TEST_P(PivotSums, ValuesHoldTheDecimalsOfTheirAmountsOnScreenAndInTheSheet) {
+    const std::string where = connect();
+    if (where.empty()) GTEST_SKIP() << "PostgreSQL test cluster not running";
+    auto control = sums(where);
+    auto table = control->table();
+    // Lines: 2025, 2026, total; columns: A, B, total.
+    ASSERT_EQ(table->lineCount(), 3u);
+    ASSERT_EQ(table->columnCount(), 3u);
+    // Without a number format: the general format, the sums as the amounts hold them.
+    const struct {
+        size_t line, col;
+        const char* general;
+        const char* euro;
+    } cells[] = {{0, 0, "303190", "303.190,00 €"},
+                 {0, 1, "0,37", "0,37 €"},
+                 {0, 2, "303190,37", "303.190,37 €"},
+                 {2, 2, "606380,37", "606.380,37 €"}};
+    for (const auto& c : cells) EXPECT_EQ(table->text(c.line, c.col), c.general) << c.line << "/" << c.col;
+    // The German form of a format reads as the English one does.
+    for (const char* format : {"#.##0,00 €", "#,##0.00 €"}) {
+        rt::automationSet(*control, "Fields(2).NumberFormat", format);
+        table = control->table();
+        for (const auto& c : cells) EXPECT_EQ(table->text(c.line, c.col), c.euro) << format;
+    }
+
+    // The sheet: the years as numbers, the sums without a remainder.
+    const std::string file = (dir_.path() / "Summen.XLS").string();
+    rt::automationCall(*control, "ExportToExcel", {file, 1, 0, 0, 0});
+    const std::string sheet = readTypedSheet(dir_, file);
+    EXPECT_EQ(sheet,
+              "Summen\n"
+              ";A;B;Gesamtergebnis\n"
+              "Jahr;Betrag;Betrag;Betrag\n"
+              "#2025;#303190;#0.37;#303190.37\n"
+              "#2026;#303190;;#303190\n"
+              "Gesamtergebnis;#606380;#0.37;#606380.37\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PivotSums, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
 
 TEST_F(PivotControlTest, ExcelExportWithoutRepeatedNames) {
     auto& c = *control_;

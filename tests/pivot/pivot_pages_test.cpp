@@ -1,5 +1,8 @@
 // The property pages through the headless display, and the printed pages of the table.
 #include "pivot/print_report.h"
+
+#include <regex>
+
 #include "runtime/thread/thread.h"
 #include "runtime/ui/headless_display.h"
 #include "tests/pivot/pivot_fixture.h"
@@ -37,8 +40,8 @@ TEST_F(PivotPages, PropertyPagesSetEachFieldAndRefuseABadFormat) {
     ASSERT_EQ(user_.messageBoxes().size(), 1u);
     EXPECT_NE(user_.messageBoxes().back().text.find("ungültig"), std::string::npos);
     EXPECT_TRUE(user_.isOpen(w));
-    user_.setValue(w, FORMAT, "0.0");
-    user_.chooseEntry(w, FIELD, 2);   // moving on keeps what was typed
+    user_.setValue(w, FORMAT, "#.##0,00 €");  // the German form, as a German user types it
+    user_.chooseEntry(w, FIELD, 2);           // moving on keeps what was typed
     user_.chooseEntry(w, ORIENT, 3);  // the year to the rows
     user_.press(w, OK);
     rt::waitThread(thread);
@@ -46,7 +49,10 @@ TEST_F(PivotPages, PropertyPagesSetEachFieldAndRefuseABadFormat) {
     auto f = control_->fields();
     EXPECT_EQ(f[2].caption, "Mittlerer Umsatz");
     EXPECT_EQ(f[2].aggregate, pivot::Average);
-    EXPECT_EQ(f[2].numberFormat, "0.0");
+    EXPECT_EQ(f[2].numberFormat, "#.##0,00 €");
+    auto table = control_->table();
+    const std::string total = table->text(table->lineCount() - 1, table->columnCount() - 1);
+    EXPECT_TRUE(std::regex_match(total, std::regex(R"(\d{1,3}(\.\d{3})*,\d\d €)"))) << total;
     EXPECT_EQ(f[1].orientation, pivot::RowArea);
     EXPECT_EQ(f[0].caption, "Region");
 }

@@ -202,6 +202,9 @@ TEST_P(QueryBuilder, ConditionsAndConnectorsBuildTheSharedQuery) {
 TEST_P(QueryBuilder, SavedQueriesAreKeptAndPicked) {
     if (!ready_) return;
     auto w = open();
+    // "&Edit All" tells both of its uses.
+    EXPECT_EQ(user_.control(w, EditAll).tip,
+              "Left Click to Edit Queries for all Browses.\nUse to delete Queries from Orphan Browses.");
     user_.queueMessageBoxAnswer(rt::button::Ok);
     user_.press(w, Save);
     ASSERT_EQ(user_.messageBoxes().size(), 1u);

@@ -10,6 +10,7 @@
 #include "core/dictionary/globals.h"
 #include "core/print/report_preview.h"
 #include "demo/demo_database.h"
+#include "queries/qbe/qbe_definitions.h"
 #include "queries/qbe/qbe_options.h"
 #include "queries/qbe/qbe_options_window.h"
 #include "queries/qbe/qbe_view.h"
@@ -220,6 +221,57 @@ TEST_F(QueryByExampleGrid, ADefinitionSavedAndLoadedBackIntoTheGrid) {
     user_.waitThreadEnd(t);
 }
 
+// A definition whose source is gone, loaded before any source is chosen: said, and the user
+// picks the grid it loads into.
+TEST_F(QueryByExampleGrid, ADefinitionOfAGoneSourceAsksForTheGrid) {
+    int t = cubestest::startWithDictionary([] { QueryByExample(""); });
+    auto w = user_.waitWindow(kGridTitle);
+    user_.chooseEntry(w, SourceList, 3);
+    user_.press(w, AddRow);
+    user_.setValue(w, cellId(3, 2), "'Archiv'");
+    user_.press(w, SaveButton);
+    auto s = user_.waitWindow(kSaveTitle);
+    user_.setValue(s, NameEntry, "Alt");
+    user_.press(s, NameOk);
+    user_.waitClosed(s);
+    user_.press(w, ExitButton);
+    user_.waitThreadEnd(t);
+    // The definition's source is one the component no longer has.
+    user_.waitThreadEnd(cubestest::startWithDictionary([] {
+        std::vector<QBEColumn> columns;
+        int rows = 1;
+        std::string source;
+        ASSERT_TRUE(
+            LoadQBEDefinition("Alt", static_cast<long>(QBESourceFields("VOQCubeKopf").size()), columns, rows, source));
+        ASSERT_EQ(SaveQBEDefinition("Alt", "VOQArchiv", rows, columns), 0);
+    }));
+
+    t = cubestest::startWithDictionary([] { QueryByExample(""); });
+    w = user_.waitWindow(kGridTitle);
+    user_.press(w, LoadButton);
+    auto l = user_.waitWindow(kLoadTitle);
+    ASSERT_EQ(user_.rowCount(l, NameList), 1u);
+    EXPECT_EQ(user_.cell(l, NameList, 1, 2), "File not found");
+    user_.selectRow(l, NameList, 1);
+    user_.queueMessageBoxAnswer(rt::button::Ok);
+    user_.press(l, NameOk);
+    const auto sources = user_.waitPopup();
+    ASSERT_EQ(sources.items.size(), 3u);
+    EXPECT_EQ(sources.items[2].text, "VOQCubeKopf");
+    user_.answerPopup(3);
+    user_.settle(t);
+    const auto box = user_.lastMessageBox();
+    EXPECT_EQ(box.title, "Load Error");
+    EXPECT_EQ(
+        box.text,
+        "    Die Quelle der Abfrage Alt gibt es nicht mehr.\n    Wählen Sie die Quelle, in die sie geladen wird.");
+    EXPECT_EQ(user_.value(w, SourceList), "VOQCubeKopf");
+    EXPECT_TRUE(shows(w, cellId(3, 2)));
+    EXPECT_EQ(user_.value(w, cellId(3, 2)), "'Archiv'");
+    user_.press(w, ExitButton);
+    user_.waitThreadEnd(t);
+}
+
 TEST_F(QueryByExampleGrid, AWideSourceScrollsAndItsColumnsMove) {
     {
         std::ofstream qbe("VOQKivorant.qbe", std::ios::app);
@@ -376,6 +428,32 @@ TEST_F(QueryByExampleGrid, OptionsWindowWritesOnOkOnly) {
     int t = cubestest::startWithDictionary(QBEOptions);
     auto w = user_.waitWindow(qbeoptions::kTitle);
     EXPECT_EQ(user_.value(w, qbeoptions::Number + 0), "297");
+    // Each group of fields stands in its frame on its tab.
+    const struct {
+        const char* caption;
+        int tab;
+        std::vector<int> inside;
+    } frames[] = {{"Report", qbeoptions::SizeTab, {qbeoptions::Number + 0, qbeoptions::Number + 1}},
+                  {"Margins", qbeoptions::SizeTab, {qbeoptions::Number + 2, qbeoptions::Number + 5}},
+                  {"Column", qbeoptions::SizeTab, {qbeoptions::Number + 6, qbeoptions::Number + 7}},
+                  {"Color", qbeoptions::ColorTab, {qbeoptions::ColorButton + 0, qbeoptions::ColorButton + 9}},
+                  {"Text", qbeoptions::TextTab, {qbeoptions::Text + 0, qbeoptions::Text + 7}},
+                  {"Fontsize", qbeoptions::TextTab, {qbeoptions::Number + 8}},
+                  {"Size", qbeoptions::ViewTab, {qbeoptions::Number + 9, qbeoptions::Number + 11}},
+                  {"Color", qbeoptions::ViewTab, {qbeoptions::ColorButton + 10, qbeoptions::ColorButton + 13}}};
+    for (std::size_t i = 0; i < std::size(frames); ++i) {
+        const auto frame = user_.control(w, qbeoptions::Frame + static_cast<int>(i));
+        EXPECT_EQ(frame.kind, rt::ControlKind::Group);
+        EXPECT_EQ(frame.text, frames[i].caption);
+        EXPECT_EQ(frame.parent, frames[i].tab) << frames[i].caption;
+        for (int id : frames[i].inside) {
+            const auto c = user_.control(w, id);
+            EXPECT_EQ(c.parent, frames[i].tab) << id;
+            EXPECT_TRUE(c.x >= frame.x && c.y >= frame.y && c.x + c.width <= frame.x + frame.width &&
+                        c.y + c.height <= frame.y + frame.height)
+                << frames[i].caption << " " << id;
+        }
+    }
     user_.setValue(w, qbeoptions::Text + 3, "Summe");
     user_.setValue(w, qbeoptions::Number + 0, "420");
     user_.press(w, qbeoptions::DefaultView);

@@ -161,6 +161,8 @@ TEST_P(QueryTest, StatementsParametersAndFieldListsGiveTheirRows) {
         int t = startRunner(id);
         if (c.answer) {
             auto box = user.waitWindow("Parameter");
+            // The runner is titled with its cube before it asks and runs the statement.
+            EXPECT_EQ(user.window(user.waitWindow("RunQuery")).title, "Query => " + cube.name + "/ Kunden je Ort");
             if (*c.answer) {
                 user.setValue(box, INPUTBOX_ENTRY, c.answer);
                 user.press(box, INPUTBOX_OK);

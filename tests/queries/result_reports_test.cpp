@@ -8,9 +8,11 @@
 #include <map>
 #include <memory>
 
+#include "runtime/classlib/request.h"
 #include "runtime/report/qt/report_printer_qt.h"
 #include "runtime/report/report.h"
 #include "runtime/thread/thread.h"
+#include "runtime/thread/thread_state.h"
 #include "runtime/ui/headless_display.h"
 #include "tests/support/command_output.h"
 #include "tests/support/pdf_reading.h"
@@ -129,13 +131,27 @@ TEST_F(ResultReports, PrintReportQueryTurnsLandscapeOnlyBeyond420) {
     EXPECT_TRUE(user.messageBoxes().empty());
 }
 
+// No rows: the report completes with its page, the heading and footer and no detail line.
 TEST_F(ResultReports, AnEmptyResultPrintsNoDetailLines) {
-    layout({{5, "Name"}});
-    rows.free();
-    user.queueMessageBoxAnswer(rt::button::Ok);
-    print(PrintReportQueryQ);
-    EXPECT_TRUE(pages.empty());
-    EXPECT_EQ(user.lastMessageBox().text, "Keine Daten");
+    for (Printer printer : {PrintReportQueryQ_LS, PrintReportQueryQ, PrintReportQuery}) {
+        rows.free();
+        columns.free();
+        pages.clear();
+        layout({{5, "Name"}});
+        rows.free();
+        int response = 0;
+        rt::waitThread(rt::startThread([&] {
+            printer("Kunden je Ort", rows, columns);
+            response = rt::ThreadResponse;
+        }));
+        EXPECT_EQ(response, rt::response::Completed);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_NE(pages[0].findText("Kunden je Ort"), nullptr);
+        EXPECT_NE(pages[0].findText("Name"), nullptr);
+        EXPECT_NE(pages[0].findText("Seite    1"), nullptr);
+        EXPECT_EQ(pages[0].findText("aaaaa"), nullptr);
+    }
+    EXPECT_TRUE(user.messageBoxes().empty());
 }
 
 TEST_F(ResultReports, TheLandscapeReportPrintsToPdf) {

@@ -1,5 +1,6 @@
 // Lists and trees: rows in columns, chosen, activated, sorted by heading, expanded and contracted.
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -56,6 +57,8 @@ void createList(Core& core, QtWindow& w, QtControl& c, QWidget* parent) {
                      if (selected.indexes().isEmpty()) return;
                      UserInput input = inputOf(Event::NewSelection, ctl.state.id);
                      input.row = ctl.model->rowOf(selected.indexes().first());
+                     // A row clicked is a choice; one the arrow keys pass over is not.
+                     if (QGuiApplication::mouseButtons() & Qt::LeftButton) input.keyCode = keys::MouseLeft;
                      core.send(win, input);
                  });
     core.onInput(w, c, view, &QTreeView::activated,

@@ -26,9 +26,8 @@ TEST_F(WindowTest, ListOpenedToViewNeverOpensItsForm) {
     int t = startList(req::View);
     auto w = user.waitWindow(kListTitle);
     ASSERT_EQ(listRows(user, w), 3);
-    user.press(w, INSERT);
-    user.press(w, CHANGE);
-    user.press(w, DELETE);
+    // Its change buttons are off; a double click and the toolbar change nothing either.
+    for (int button : {INSERT, CHANGE, DELETE}) EXPECT_FALSE(user.enabled(w, button)) << button;
     user.activateRow(w, LIST, 1);
     user.send(w, rt::UserInput(rt::Event::Accepted, rt::toolbar::Change));
     user.settle(t);

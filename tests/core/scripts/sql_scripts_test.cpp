@@ -102,6 +102,24 @@ TEST_F(Scripts, AktualisierenRunsTheBatchesInTurnAndStopsAtTheFirstErrorNamingIt
     rt::waitThread(t);
 }
 
+TEST_F(Scripts, AnEmptyScriptIsNotReportedAsRun) {
+    const auto [t, w, f] = openNewScript();
+    user_.setValue(f, EntryName, "Leer");
+    for (const char* text : {"", "  \n\t\n", "GO\n  go  \nGO\n"}) {
+        user_.setValue(f, TextScript, text);
+        user_.queueMessageBoxAnswer(rt::button::Ok);
+        user_.press(f, sqlscript::Run);
+        user_.settle(t);
+        const auto box = user_.lastMessageBox();
+        EXPECT_EQ(box.text, "Das Script Leer enthält keine Anweisung.\n\nEs wurde nichts eingespielt.") << text;
+        EXPECT_EQ(box.title, "SQL-Script");
+    }
+    user_.press(f, Cancel);
+    user_.waitClosed(f);
+    user_.press(w, Close);
+    rt::waitThread(t);
+}
+
 class ScriptsOnEngines : public Scripts, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(ScriptsOnEngines, TheBatchesOfAScriptShareOneConnection) {

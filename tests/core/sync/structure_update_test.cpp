@@ -462,7 +462,8 @@ TEST_F(Runs, OnAFreshPostgresDatabase) {
               "smallint");
 }
 
-// A statement the server refuses is not listed as sent: it is shown with the server's reason.
+// A statement the server refuses is not listed as sent: it is shown with the server's reason,
+// and the script for the clipboard holds it, for the administrator to run by hand.
 TEST_F(Runs, ARefusedStatementIsShownWithItsReason) {
     VOQ_PG_DATABASE(pg);
     GLO.ConnectString = pg.connectString();
@@ -475,9 +476,14 @@ TEST_F(Runs, ARefusedStatementIsShownWithItsReason) {
     ASSERT_EQ(voq::test::execSql(pg.connectString(), "INSERT INTO dbo.VOQCUBEGRUPPE VALUES (1, 'a', ''), (2, 'a', '')"),
               "");
     std::vector<std::string> shown;
+    std::string clip;
     Result r = runSync([&](rt::WindowId w) {
         EXPECT_EQ(user_.control(w, 1).selected, 3);  // the page of the refusals comes first
         for (auto& row : user_.rows(w, 8)) shown.push_back(row.cells.at(0).text);
+        user_.press(w, 6);
+        user_.waitMessageBox();
+        clip = user_.clipboard();
+        user_.answerMessageBox(rt::button::Ok);
         user_.closeWindow(w);
     });
     const std::string refused =
@@ -491,6 +497,11 @@ TEST_F(Runs, ARefusedStatementIsShownWithItsReason) {
         std::find(r.run.statements.begin(), r.run.statements.end(), "alter table dbo.VOQCUBEGRUPPE add ACTIV SMALLINT"),
         r.run.statements.end());
     EXPECT_NE(log().find("Fehler: "), std::string::npos);
+    std::string script;
+    for (const auto& s : r.run.script) script += s + "\r\nGO\r\n";
+    EXPECT_EQ(clip, script);
+    EXPECT_NE(clip.find(refused + "\r\nGO\r\n"), std::string::npos) << clip;
+    EXPECT_NE(clip.find("alter table dbo.VOQCUBEGRUPPE add ACTIV SMALLINT\r\nGO\r\n"), std::string::npos);
 }
 
 // The server goes away in the middle of a run (a cluster of the test's own stops as the first

@@ -5,9 +5,11 @@
 #include <sstream>
 
 #include "cubes/definitions/definitions.h"
+#include "cubes/groups/groups.h"
 #include "cubes/values/values.h"
 #include "runtime/classlib/request.h"
 #include "runtime/report/print_previewer.h"
+#include "runtime/ui/window.h"
 #include "tests/cubes/catalogue/catalogue_fixture.h"
 
 using namespace cubekopf;
@@ -37,6 +39,16 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         exec("CREATE TABLE " + table("tsales") + " (menge INT, preis INT, kunde VARCHAR(20))");
         onThread([] { SeedStandardValues(); });
+    }
+    // The cube form on a stored cube, in the request given; its thread.
+    int openCube(long id, std::uint8_t request) {
+        return start(request, [id] {
+            Relate.VOQCubeKopf->open();
+            CUBK.ID = static_cast<rt::Long>(id);
+            Access.VOQCubeKopf->fetch("CUBK:KeyID");
+            UpdateCubeKopf();
+            Relate.VOQCubeKopf->close();
+        });
     }
     void addFiveFields(long cube) {
         for (int i = 1; i <= 5; ++i) addField(100 + i, cube, i * 10, "F" + std::to_string(i));
@@ -103,13 +115,7 @@ TEST_P(CubeDefinitionTest, ReorderingMovesTheFieldAndShiftsThoseBetween) {
 TEST_P(CubeDefinitionTest, DropOntoTheFieldListReordersIt) {
     addCube(1, 0, "C1", "Reihenfolge", 1, "tsales");
     addFiveFields(1);
-    int t = start(req::Change, [] {
-        Relate.VOQCubeKopf->open();
-        CUBK.ID = 1;
-        Access.VOQCubeKopf->fetch("CUBK:KeyID");
-        UpdateCubeKopf();
-        Relate.VOQCubeKopf->close();
-    });
+    int t = openCube(1, req::Change);
     auto w = user.waitWindow("UpdateCubeKopf");
     EXPECT_EQ(user.window(w).title, "Datensatz bearbeiten");
     ASSERT_EQ(user.rowCount(w, FieldList), 5u);
@@ -121,6 +127,53 @@ TEST_P(CubeDefinitionTest, DropOntoTheFieldListReordersIt) {
     user.press(w, Cancel);
     user.waitThreadEnd(t);
     EXPECT_EQ(fieldsOf(1), (std::vector<std::string>{"10:F1", "20:F3", "30:F4", "40:F5", "50:F2"}));
+}
+
+// Looking at a cube or deleting it moves none of its fields.
+TEST_P(CubeDefinitionTest, ViewAndDeleteDoNotReorderTheFields) {
+    addCube(1, 0, "C1", "Reihenfolge", 1, "tsales");
+    addFiveFields(1);
+    for (auto request : {req::View, req::Delete}) {
+        int t = openCube(1, request);
+        auto w = user.waitWindow("UpdateCubeKopf");
+        ASSERT_EQ(user.rowCount(w, FieldList), 5u);
+        EXPECT_TRUE(user.control(w, FieldList).dragIds.empty()) << int(request);
+        EXPECT_ANY_THROW(user.drag(w, FieldList, 2, 5));  // the list takes no drag
+        if (request == req::View) {
+            for (int button : {FieldInsert, FieldChange, FieldDelete}) EXPECT_FALSE(user.enabled(w, button));
+        }
+        // A drop that reaches the window all the same moves nothing either.
+        rt::UserInput drop(rt::Event::Drop, FieldList);
+        drop.row = 2;
+        drop.dropRow = 5;
+        rt::sendInput(w, drop);
+        user.settle(t);
+        EXPECT_EQ(user.cell(w, FieldList, 2, 2), "F2");
+        user.press(w, Cancel);
+        user.waitThreadEnd(t);
+        EXPECT_EQ(fieldsOf(1), (std::vector<std::string>{"10:F1", "20:F2", "30:F3", "40:F4", "50:F5"}));
+    }
+}
+
+// An unknown group number opens the group list once; leaving it without a choice brings the
+// cube's group back, with its name.
+TEST_P(CubeDefinitionTest, AnUnknownGroupLeftInTheListIsRefused) {
+    addGroup(1, "Vertrieb", 1);
+    addCube(1, 1, "C1", "Gruppe", 1, "tsales");
+    int t = openCube(1, req::Change);
+    auto w = user.waitWindow("UpdateCubeKopf");
+    EXPECT_EQ(user.text(w, GroupName), "Vertrieb");
+    user.setValue(w, EntryGroup, "99");
+    auto list = user.waitWindow(kGroupListTitle);
+    user.press(list, cubegruppe::Close);
+    user.waitClosed(list);
+    user.focus(w, EntryGroup);  // back in the field: no list again
+    user.settle(t);
+    EXPECT_EQ(user.value(w, EntryGroup), "1");
+    EXPECT_EQ(user.text(w, GroupName), "Vertrieb");
+    for (const auto& open : rt::openWindows()) EXPECT_NE(open.procedure, "BrowseCubeGruppe");
+    user.press(w, Cancel);
+    user.waitThreadEnd(t);
 }
 
 TEST_P(CubeDefinitionTest, CancelledInsertLeavesNeitherHeaderNorFields) {
@@ -145,13 +198,23 @@ TEST_P(CubeDefinitionTest, CancelledInsertLeavesNeitherHeaderNorFields) {
     EXPECT_FALSE(user.hidden(f, DPromptJustification));
     EXPECT_EQ(user.rowCount(f, DAggregat), 5u);
     // The column list: the table's columns, then the operators.
+    // Only a chosen row counts: the arrow keys pass over rows without writing them, a click or
+    // Enter takes one, and a double click takes its row once.
     ASSERT_EQ(user.rowCount(f, DColumnList), 7u);
-    user.selectRow(f, DColumnList, 1);
+    for (int row : {1, 2, 3}) user.selectRow(f, DColumnList, row);
+    EXPECT_EQ(user.value(f, DEntryFeld), "");
+    user.clickRow(f, DColumnList, 1);
     EXPECT_EQ(user.value(f, DEntryFeld), "menge");
     user.setValue(f, DEntryFeld, "menge*");
     EXPECT_EQ(user.value(f, DEntryCubeFeld), "menge*");
     user.selectRow(f, DColumnList, 2);
+    user.activateRow(f, DColumnList, 2);  // Enter
     EXPECT_EQ(user.value(f, DEntryFeld), "menge*preis");
+    user.setValue(f, DEntryFeld, "menge*");
+    user.clickRow(f, DColumnList, 3);
+    user.activateRow(f, DColumnList, 3);  // the double click
+    EXPECT_EQ(user.value(f, DEntryFeld), "menge*kunde");
+    user.setValue(f, DEntryFeld, "menge*preis");
     user.queueMessageBoxAnswer(rt::button::Ok);
     user.press(f, DCheck);
     EXPECT_EQ(user.lastMessageBox().text, "Rechenfeld");

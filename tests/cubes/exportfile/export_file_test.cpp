@@ -114,6 +114,28 @@ TEST_P(ExportFileTest, RoundTripInTheSameClientNamesTheCopyByItsIdentifier) {
     EXPECT_EQ(GLO.ImportFile.get().clipped(), "");
 }
 
+// A name of 19 or 20 characters: shortened so that the identifier fits, each import its own name.
+TEST_P(ExportFileTest, ALongNameTakenAlreadyIsShortenedForTheIdentifierAtEveryImport) {
+    const int ok = rt::button::Ok;
+    const struct {
+        long id;
+        const char* name;
+        std::vector<std::string> imported;
+    } cases[] = {{20, "Umsatz Warengruppen", {"Umsatz Warengruppe21", "Umsatz Warengruppe22"}},
+                 {30, "Umsatz Warengruppe X", {"Umsatz Warengruppe31", "Umsatz Warengruppe32"}}};
+    for (const auto& c : cases) {
+        addCube(c.id, 3, c.name, "Lang");
+        exported_ = ExportFileName(c.name);
+        ASSERT_EQ(exportCube(c.id, {ok, ok}).size(), 1u) << c.name;
+        for (const std::string& name : c.imported) {
+            EXPECT_EQ(
+                importFile(exported_, {ok, ok}),
+                std::vector<std::string>{"Die Cube-Informationen für " + std::string(c.name) + " wurden eingelesen."});
+            EXPECT_EQ(cube(name).at(2), "Lang") << name;
+        }
+    }
+}
+
 TEST_P(ExportFileTest, ImportIntoAClientWithoutTheCubeRunsTheScriptWhenAllowed) {
     const int ok = rt::button::Ok;
     exportCube(16, {ok, ok});

@@ -160,10 +160,20 @@ TEST_P(CubeGroupTest, GroupListAddsAGroupAndTheFormShowsItsCubes) {
     int t = start(req::None, BrowseCubeGruppe);
     auto w = user.waitWindow(kGroupListTitle);
     ASSERT_EQ(user.rowCount(w, List), 4u);
+    // The list's popup changes nothing: no insert, change or delete there.
+    user.key(w, List, rt::keys::MouseRight, 1, 1);
+    const auto menu = user.waitPopup();
+    for (const auto& item : menu.items)
+        for (const char* change : {"&Neu", "&Bearbeiten", "&Löschen", "Insert", "Change", "Delete"})
+            EXPECT_NE(item.text, change);
+    user.answerPopup(0);
+    // A new group has no cubes, whatever group the list highlights (Vertrieb has two).
+    user.selectRow(w, List, 1);
     user.press(w, Insert);
     auto f = user.waitWindow("EditCubeGruppe");
     EXPECT_EQ(user.window(f).title, "Datensatz anlegen");
     EXPECT_EQ(user.value(f, EntryId), "5");
+    EXPECT_EQ(user.rowCount(f, CubeList), 0u);
     user.setValue(f, EntryName, "Lager");
     user.check(f, CheckActive, true);
     user.press(f, Ok);

@@ -209,6 +209,55 @@ TEST_P(ResultWindow, TheCsvFileReadsBackAsTheList) {
     close(w, t);
 }
 
+// "Einlesen" on a new file of saved queries names it at once; "Query-String" opens the
+// statement window by its title.
+TEST_P(ResultWindow, TheFileReadAndTheStatementWindowAreNamed) {
+    if (!ready_) return;
+    int t = 0;
+    auto w = open("0", t);
+    user_.queueFileDialogAnswer(rt::FileDialogResult{});  // "..." cancelled: no file
+    user_.press(w, ChooseFile);
+    user_.settle(t);
+    EXPECT_EQ(user_.text(w, FileName), "");
+    rt::FileDialogResult made;
+    made.ok = true;
+    made.path = file("SQLNEU.TPS");
+    user_.queueFileDialogAnswer(made);
+    user_.press(w, Read);
+    user_.press(user_.waitWindow(sqlqueries::kListTitle), sqlqueries::Close);
+    user_.settle(t);
+    EXPECT_EQ(user_.text(w, FileName), made.path);
+
+    user_.press(w, QueryText);
+    const auto statement = user_.waitWindow("EditQuery");
+    EXPECT_EQ(user_.window(statement).title, "DataSet-Eigenschaften");
+    user_.closeWindow(statement);
+    user_.settle(t);
+    close(w, t);
+}
+
+// A server out of reach: the question, then the window without a connection, or no window.
+TEST_P(ResultWindow, AnUnreachableServerIsAskedAbout) {
+    if (!ready_) return;
+    GLO.ConnectString = "DRIVER=Nirgends;SERVER=keiner;Database=fehlt";
+    for (int answer : {rt::button::No, rt::button::Yes}) {
+        const std::size_t before = user_.messageBoxes().size();
+        user_.queueMessageBoxAnswer(answer);
+        const int t = cubestest::startWithDictionary([] { SQLQueryResult_N("0"); });
+        if (answer == rt::button::No) {
+            user_.waitThreadEnd(t);
+        } else {
+            const auto w = user_.waitTopWindow(t);
+            EXPECT_EQ(user_.window(w).title, kQueryTitle);
+            close(w, t);
+        }
+        const auto boxes = user_.messageBoxes();
+        ASSERT_EQ(boxes.size(), before + 1) << (boxes.empty() ? "" : boxes.back().title + ": " + boxes.back().text);
+        EXPECT_EQ(boxes.back().text, "Database connection error\nContinue anyway?");
+        EXPECT_EQ(boxes.back().title, "Connection error");
+    }
+}
+
 TEST_P(ResultWindow, TheServersErrorIsShown) {
     if (!ready_) return;
     int t = 0;

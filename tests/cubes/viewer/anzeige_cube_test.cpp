@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -370,6 +371,24 @@ TEST_F(AnzeigeCubeTest, APlaceholderOnlyOtherWindowsFillIsRefusedWithOneMessage)
     user_.waitThreadEnd(thread_);
     EXPECT_EQ(user_.messageBoxes().size(), 1u);
     for (const auto& call : calls()) EXPECT_EQ(call.rfind("GNRecordSource", 0), std::string::npos) << call;
+}
+
+// Text between quotes is the query's own, and only the program's placeholders are its to fill.
+TEST_F(AnzeigeCubeTest, HashesInStringsAndOtherNamesAreTheQuerysOwn) {
+    for (const char* query : {"SELECT * FROM tUmsatz WHERE cKunde <> '#A1#'",
+                              "SELECT * FROM tUmsatz WHERE cKunde IN ('#FELDLISTE#', 'it''s #Title#')",
+                              "SELECT * FROM tUmsatz WHERE cNr <> #Nummer#"}) {
+        CubeSpec quoted;
+        quoted.name = "Umsatz " + std::to_string(std::strlen(query));
+        quoted.query = query;
+        open(addCube(quoted));
+        const rt::WindowId w = viewer();
+        EXPECT_TRUE(user_.messageBoxes().empty()) << query;
+        const auto all = calls();
+        EXPECT_NE(std::find(all.begin(), all.end(), "GNRecordSource=\"" + std::string(query) + "\""), all.end())
+            << query;
+        close(w);
+    }
 }
 
 TEST_F(AnzeigeCubeTest, ASavedLayoutOfTheCubeIsAppliedAfterItsFields) {

@@ -571,18 +571,24 @@ public:
 
 TEST_F(QtDisplayTest, HostedControlShowsTheViewRegisteredForItsProgId) {
     rt::registerControlFactory("Test.Hosted.1", [] { return std::make_shared<NoMembers>(); });
-    std::atomic<bool> viewGotObject{false};
-    rt::qt::registerOleView("TEST.HOSTED.1", [&](std::shared_ptr<rt::AutomationObject> object, QWidget* parent) {
-        viewGotObject = object != nullptr;
-        return new QLabel(QStringLiteral("hosted view"), parent);
+    // Each view names the control it shows; the procedure names the one it acts on.
+    rt::qt::registerOleView("TEST.HOSTED.1", [](std::shared_ptr<rt::AutomationObject> object, QWidget* parent) {
+        auto* view = new QLabel(QStringLiteral("hosted view"), parent);
+        view->setProperty("hosted", QVariant::fromValue(reinterpret_cast<quintptr>(object.get())));
+        return view;
     });
-    rt::startThread([] {
+    std::atomic<quintptr> acting{0};
+    rt::startThread([&acting] {
         rt::Window w("QtOle", "Ole");
-        w.setPosition(0, 0, 150, 80);
+        w.setPosition(0, 0, 150, 100);
         auto ole = w.add(1, rt::ControlKind::Ole).setPosition(4, 4, 140, 60);
-        ole.createObject("Test.Hosted.1");
+        acting = reinterpret_cast<quintptr>(ole.createObject("Test.Hosted.1").get());
         w.add(2, rt::ControlKind::Ole).setPosition(4, 66, 140, 10).edit().progId = "Nobody.Knows.1";
+        w.add(3, rt::ControlKind::Button).setText("Laden").setPosition(4, 80, 40, 14);
         while (w.accept()) {
+            // Loading again makes a new control in the same container.
+            if (w.event() == rt::Event::Accepted && w.field() == 3)
+                acting = reinterpret_cast<quintptr>(ole.createObject("Test.Hosted.1").get());
         }
     });
     const rt::WindowId id = waitWindow("QtOle");
@@ -590,10 +596,29 @@ TEST_F(QtDisplayTest, HostedControlShowsTheViewRegisteredForItsProgId) {
     auto* view = widget<QLabel>(id, 1);
     ASSERT_TRUE(view);
     EXPECT_EQ(view->text(), "hosted view");
-    EXPECT_TRUE(viewGotObject.load());
+    EXPECT_EQ(view->property("hosted").value<quintptr>(), acting.load());
     auto* placeholder = widget<QLabel>(id, 2);
     ASSERT_TRUE(placeholder);
     EXPECT_EQ(placeholder->text(), "Nobody.Knows.1");
+
+    const QRect place = view->geometry();
+    for (int load = 1; load <= 2; ++load) {
+        const quintptr before = acting.load();
+        QTest::mouseClick(widget<QPushButton>(id, 3), Qt::LeftButton);
+        ASSERT_TRUE(pumpUntil([&] { return acting.load() != before; }));
+        // The screen shows the new control, in the old one's place, and only that.
+        EXPECT_TRUE(pumpUntil([&] {
+            auto* shown = qobject_cast<QLabel*>(display_->controlWidget(id, 1));
+            return shown && shown->property("hosted").value<quintptr>() == acting.load() && shown->isVisible();
+        })) << "load "
+            << load;
+        auto* shown = display_->controlWidget(id, 1);
+        EXPECT_EQ(shown->geometry(), place);
+        int views = 0;
+        for (auto* label : display_->windowWidget(id)->findChildren<QLabel*>())
+            if (label->text() == "hosted view" && label->isVisible()) ++views;
+        EXPECT_EQ(views, 1) << "load " << load;
+    }
     rt::unregisterControlFactory("Test.Hosted.1");
 }
 
@@ -904,14 +929,16 @@ TEST_F(QtDisplayTest, AListGivenTheFocusWithoutSelectionReportsNoRow) {
     EXPECT_FALSE(
         log.has([](const rt::EventInfo& e) { return e.event == rt::Event::NewSelection && e.control == LIST; }));
 
+    // A row clicked says so (a choice); one the arrow keys reach does not.
     const QPoint second = list->visualRect(list->model()->index(1, 0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
     EXPECT_TRUE(waitEvent(log, [](const rt::EventInfo& e) {
-        return e.event == rt::Event::NewSelection && e.control == LIST && e.row == 2;
+        return e.event == rt::Event::NewSelection && e.control == LIST && e.row == 2 &&
+               e.keyCode == rt::keys::MouseLeft;
     }));
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_TRUE(waitEvent(log, [](const rt::EventInfo& e) {
-        return e.event == rt::Event::NewSelection && e.control == LIST && e.row == 3;
+        return e.event == rt::Event::NewSelection && e.control == LIST && e.row == 3 && e.keyCode == 0;
     }));
 }
 
