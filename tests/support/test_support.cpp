@@ -239,7 +239,8 @@ std::string PgPrivateCluster::stopCommand() const {
     return fmt::format("{}/pg_ctl -D {}/data -m fast stop", bin, folder_);
 }
 
-bool PgPrivateCluster::start() { return run("start"); }
+// A stop still under way (one the server was told to do itself) is waited for first.
+bool PgPrivateCluster::start() { return run("stop") && run("start"); }
 void PgPrivateCluster::stop() { run("stop"); }
 
 }  // namespace voq::test
