@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <vector>
@@ -91,6 +92,23 @@ void writeText(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const std::strin
         worksheet_write_blank(ws, row, col, f);
     else
         worksheet_write_string(ws, row, col, text.c_str(), f);
+}
+
+// The user reads the reason in German; the library's own texts are English.
+std::string closeFailure(const std::string& file, lxw_error e) {
+    switch (e) {
+    case LXW_ERROR_CREATING_XLSX_FILE: {
+        const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+        std::error_code ec;
+        if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
+            return "Der Ordner " + folder.string() + " existiert nicht";
+        return "Die Datei kann nicht angelegt werden: keine Schreibrechte oder die Datei ist in Gebrauch";
+    }
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE: return "Die Zwischendatei kann nicht geschrieben werden (Datenträger voll?)";
+    case LXW_ERROR_MEMORY_MALLOC_FAILED: return "Nicht genug Speicher";
+    default: return "Die Datei kann nicht geschrieben werden (Fehler " + std::to_string(int(e)) + ")";
+    }
 }
 
 }  // namespace
@@ -188,11 +206,11 @@ bool writeExcel(const std::string& file, const PivotTable& t, const Look& look, 
 
     lxw_error e = workbook_close(wb);
     if (e != LXW_NO_ERROR) {
-        error = file + ": Datei kann nicht geschrieben werden (" + lxw_strerror(e) + ")";
+        error = file + ": " + closeFailure(file, e);
         return false;
     }
     if (!out.commit()) {
-        error = file + ": Datei kann nicht geschrieben werden (" + out.errorText() + ")";
+        error = file + ": Die Datei kann nicht geschrieben werden (" + out.errorText() + ")";
         return false;
     }
     return true;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "pivot/number_format.h"
+#include "runtime/os/files.h"
 #include "runtime/text/strings.h"
 
 namespace pivot {
@@ -78,7 +79,7 @@ bool writeLayout(const std::string& file, const Layout& layout, std::string& err
     std::string tmp = file + ".tmp" + std::to_string(::getpid());
     FILE* f = std::fopen(tmp.c_str(), "wb");
     if (!f) {
-        error = file + ": " + std::strerror(errno);
+        error = file + ": " + rt::systemErrorText(errno);
         return false;
     }
     bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
@@ -86,7 +87,7 @@ bool writeLayout(const std::string& file, const Layout& layout, std::string& err
     ok = ::fsync(::fileno(f)) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
     if (!ok || std::rename(tmp.c_str(), file.c_str()) != 0) {
-        error = file + ": " + std::strerror(errno);
+        error = file + ": " + rt::systemErrorText(errno);
         std::remove(tmp.c_str());
         return false;
     }
@@ -96,7 +97,7 @@ bool writeLayout(const std::string& file, const Layout& layout, std::string& err
 bool readLayout(const std::string& file, Layout& layout, std::string& error) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        error = file + ": " + std::strerror(errno);
+        error = file + ": " + rt::systemErrorText(errno);
         return false;
     }
     layout = {};

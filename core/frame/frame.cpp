@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include <cerrno>
 #include <chrono>
 #include <map>
 
@@ -305,13 +306,20 @@ rt::Byte askLogin(rt::String<30>& id) {
     return h.login ? h.login(id) : LoginWindow(id);
 }
 
+// The graphical administrator of unixODBC, in either of its Qt builds.
 void startOdbcAdmin() {
+    constexpr const char* kPrograms[] = {"ODBCManageDataSourcesQ5", "ODBCManageDataSourcesQ4"};
     rt::ProcessResult r;
-    for (const char* program : {"ODBCManageDataSourcesQ5", "ODBCManageDataSourcesQ4"}) {
+    for (const char* program : kPrograms) {
         r = rt::startProcess(program, {}, false);
         if (r.started) return;
     }
-    rt::message(r.errorText, "ODBC-Admin");
+    const std::string why = r.startError == ENOENT
+                                ? "wurde nicht gefunden"
+                                : "kann nicht gestartet werden (Fehler " + std::to_string(r.startError) + ")";
+    rt::message(std::string("Der ODBC-Administrator ist nicht verfügbar: das Programm \"") + kPrograms[0] +
+                    "\" (oder \"" + kPrograms[1] + "\") " + why + ".",
+                "ODBC-Admin", rt::MessageIcon::Exclamation);
 }
 
 // The running user administration: its process id, -1 while it starts, 0 when none runs.
@@ -394,6 +402,7 @@ void showStartup() {
     start.add(StartLine2, rt::ControlKind::String)
         .setText("Bitte warten, während das Programm die Verbindung zur Datenbank herstellt.")
         .setPosition(8, 20, 284, 10);
+    WindowTranslator().translateWindow(start);
     while (auto e = start.accept()) {
         if (e.event == rt::Event::OpenWindow) {
             startupSteps(start);
@@ -537,6 +546,8 @@ void Main() {
     const std::string cubeId = CommandParameter("ID");
     rt::Window f("Main", GLO.FrameTitle.get().str());
     buildFrame(f, !cubeId.empty());
+    // The frame has no window controller: its title, menus and toolbar go to the translator here.
+    WindowTranslator().translateWindow(f);
     // The focus highlighter with the settings of all windows; it sees every event first.
     FocusHighlighter highlighter(f);
     highlighter.ENABLEOSK = 1;

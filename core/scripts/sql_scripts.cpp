@@ -35,9 +35,10 @@ bool isWordChar(char c) {
            c == '#' || c == '$' || static_cast<unsigned char>(c) >= 0x80;
 }
 
-// Asks for the script file; empty when the user cancelled (and was told so).
+// Asks for the script file, an existing one or a new name (the table is created when it opens);
+// empty when the user cancelled (and was told so).
 std::string chooseScriptFile() {
-    rt::FileDialogResult r = rt::openFileDialog("Scriptdatei", "", "Scripte|Script*.TPS");
+    rt::FileDialogResult r = rt::openOrNewFileDialog("Scriptdatei", "", "Scripte|Script*.TPS");
     if (r.ok && !r.path.empty()) return r.path;
     rt::message("Keine Scriptdatei ausgewählt", "Abbruch", rt::MessageIcon::Information);
     return {};
@@ -214,7 +215,7 @@ void EditSQLScripte() {
         if (!r.ok) return;
         std::optional<std::string> text = rt::readFile(r.path);
         if (!text) {
-            rt::message("Error Opening: " + r.path + "||" + std::strerror(errno));
+            rt::message("Error Opening: " + r.path + "||" + rt::systemErrorText(errno));
             return;
         }
         // The whole text (a file in the ANSI code page decoded); one longer than the record

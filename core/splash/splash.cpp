@@ -37,6 +37,18 @@ void testPivotControl() {
 void SetSplashCockpit(std::function<void()> cockpit) { gCockpit.set(std::move(cockpit)); }
 void SetSplashTimer(int hundredths) { gTimer.set(hundredths); }
 
+std::string SplashVersionText(std::string_view info) {
+    // The maker has a line of its own below: only the version part of the text, whole words.
+    std::string_view version = info.substr(0, info.find("  -  "));
+    while (!version.empty() && version.back() == ' ') version.remove_suffix(1);
+    std::string shown(rt::cutChars(version, 40));
+    if (shown.size() < version.size()) {
+        const std::size_t blank = shown.rfind(' ');
+        if (blank != std::string::npos) shown.resize(blank);
+    }
+    return shown;
+}
+
 std::string SplashPicture(const std::string& name) {
     if (std::filesystem::exists(name)) return name;
     const std::filesystem::path beside = std::filesystem::path(rt::programFolder()) / "pictures" / name;
@@ -69,7 +81,7 @@ void MySplash() {
         .setFontColor(rt::rgb(255, 255, 255))
         .setPosition(60, 56, 180, 12);
     w.add(Version, rt::ControlKind::String)
-        .setText(std::string(rt::cutChars(GLO.INFO.get().clipped(), 40)))
+        .setText(SplashVersionText(GLO.INFO.get().clipped()))
         .setFontColor(rt::rgb(255, 255, 255))
         .setPosition(20, 96, 220, 10);
     w.add(Maker, rt::ControlKind::String)

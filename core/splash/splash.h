@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "cubes/viewer/anzeige_cube.h"  // the ProgID of the control the splash tests
 
@@ -17,6 +18,9 @@ void SetSplashTimer(int hundredths);
 
 // Where a picture of the splash is found: the working folder, else the program's pictures.
 std::string SplashPicture(const std::string& name);
+// What the version line shows of `GLO:INFO`: the version without the maker, at most 40
+// characters, never cut inside a word.
+std::string SplashVersionText(std::string_view info);
 
 namespace splash {
 enum { Background = 1, Frame, Product, Logo, Line1, Line2, Version, Maker, Ok, Area };

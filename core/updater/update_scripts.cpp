@@ -40,9 +40,10 @@ std::string connectValue(std::string_view connect, std::string_view key) {
     return {};
 }
 
-// Asks for the update-script file; empty when the user gives none.
+// Asks for the update-script file, an existing one or a new name (created when the table opens);
+// empty when the user gives none.
 std::string chooseScriptFile() {
-    rt::FileDialogResult r = rt::openFileDialog("Skriptdatei", "", "Skripte|Skript*.TPS");
+    rt::FileDialogResult r = rt::openOrNewFileDialog("Skriptdatei", "", "Skripte|Skript*.TPS");
     if (r.ok && !r.path.empty()) return r.path;
     const int answer = rt::message("Keine Skript-Datei ausgewählt. Soll eine leere Datei erzeugt werden?|",
                                    "Skript-Datei", rt::MessageIcon::Information, "Ja|Nein");

@@ -229,7 +229,7 @@ std::string ExportQueryResult(std::string_view kind, const QueryExportData& data
     }
     if (!file.commit()) {
         // The old export, if any, is still there: the part file is gone.
-        rt::message("writing of export file failed: " + file.failure());
+        rt::message("Die Exportdatei konnte nicht geschrieben werden: " + file.failure());
         return {};
     }
     if (lostValues > 0) {

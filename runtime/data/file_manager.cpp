@@ -282,8 +282,15 @@ int FileManager::update() {
 }
 
 int FileManager::updateIfUnchanged() {
+    RT_REFUSE_WRITES();
+    RT_USE_FILE();
+    // The check and the change in one transaction: the check's lock holds until the commit.
+    TransactionGuard tx;
+    if (StoreError e; !tx.add(*driver_->store(), e)) return fail(e.code ? e.code : ErrFileSystem, e.state, e.text);
     if (int rc = unchangedSinceRead()) return rc;
-    return update();
+    if (int rc = update()) return rc;
+    if (StoreError e; !tx.commit(e)) return fail(ErrFileSystem, e.state, e.text.empty() ? "rolled back" : e.text);
+    return ok();
 }
 
 int FileManager::unchangedSinceRead() {
@@ -291,6 +298,11 @@ int FileManager::unchangedSinceRead() {
     RT_USE_FILE();
     const void* read = driver_->lastRead();
     if (!read) return fail(ErrRecordNotAvailable);
+    StoreError e;
+    // Locked before it is read again: otherwise another station could change it between this
+    // check and the change that follows it.
+    if (int rc = driver_->lockLastRead(e))
+        return rc == ErrRecordNotFound ? fail(ErrRecordChanged) : driverResult(*this, rc, e);
     // Read the stored record again into a scratch buffer and compare it with the one read.
     const auto& d = def_.record;
     auto wanted = saveBuffer();
@@ -298,7 +310,6 @@ int FileManager::unchangedSinceRead() {
     d.copy(asRead.record.get(), read);
     Position pos = driver_->position();
     d.copy(buffer_, read);
-    StoreError e;
     int rc = driver_->refetch(e);
     bool same = rc == 0;
     for (std::size_t i = 0; same && i < d.fieldCount(); ++i)

@@ -581,6 +581,21 @@ int TableDriver::update(StoreError& error) {
     return 0;
 }
 
+int TableDriver::lockLastRead(StoreError& error) {
+    if (local_) return 0;
+    endSql();
+    if (!lastRead_) return ErrRecordNotAvailable;
+    const std::vector<int> idFields = lastReadFields();
+    auto* stmt = slotted(
+        SlotLock, [&] { return sql_.lockSql(idFields); }, error);
+    if (!stmt) return failed(error);
+    int index = 1;
+    bindLastRead(*stmt, index, idFields);
+    invalidate();
+    if (!stmt->execute(error)) return failed(error);
+    return stmt->rowsAffected() == 0 ? ErrRecordNotFound : 0;
+}
+
 int TableDriver::remove(StoreError& error) {
     endSql();
     if (!lastRead_) return ErrRecordNotAvailable;

@@ -70,6 +70,10 @@ public:
 
     int insert(StoreError& error);
     int update(StoreError& error);
+    // Server, within a transaction: takes the write lock of the record read last, so that no other
+    // station changes it before this one's change commits (a local file's transaction holds the
+    // whole file already). 0, ErrRecordNotFound when it is gone or its key changed, or an error.
+    int lockLastRead(StoreError& error);
     int remove(StoreError& error);
     long long count(StoreError& error);
     // Highest value of the key's auto component among records sharing its leading components.
@@ -133,7 +137,7 @@ private:
     Statement* cached(const std::string& sql, StoreError& error);
     // Statements whose text depends only on the open table (and a key): found by their slot
     // without building the text again.
-    enum Slot : std::size_t { SlotInsert, SlotUpdate, SlotRemove, SlotCount, SlotRefetch, SlotsPerTable };
+    enum Slot : std::size_t { SlotInsert, SlotUpdate, SlotRemove, SlotCount, SlotRefetch, SlotLock, SlotsPerTable };
     enum KeySlot : std::size_t { SlotFetch, SlotMaxAuto, SlotCollides, SlotCollidesOther, SlotRowOf, SlotsPerKey };
     template <class Text>
     Statement* slotted(std::size_t slot, Text text, StoreError& error);

@@ -235,6 +235,12 @@ std::string TableSql::updateSql(const std::vector<int>& lastReadFields) const {
     return "UPDATE " + table() + " SET " + set + " WHERE " + lastReadWhere(lastReadFields);
 }
 
+std::string TableSql::lockSql(const std::vector<int>& lastReadFields) const {
+    // A column updateSql writes too, so the engine lets it be set (never an identity column).
+    const std::string column = quoted(columns_.front().name);
+    return "UPDATE " + table() + " SET " + column + " = " + column + " WHERE " + lastReadWhere(lastReadFields);
+}
+
 std::string TableSql::removeSql(const std::vector<int>& lastReadFields) const {
     return "DELETE FROM " + table() + " WHERE " + lastReadWhere(lastReadFields);
 }

@@ -59,6 +59,8 @@ public:
 
     std::string insertSql() const;
     std::string updateSql(const std::vector<int>& lastReadFields) const;
+    // Server: an UPDATE that changes nothing in the record read last, taking its write lock.
+    std::string lockSql(const std::vector<int>& lastReadFields) const;
     std::string removeSql(const std::vector<int>& lastReadFields) const;
     std::string countSql() const;
     std::string fetchSql(const KeyDef& key) const;

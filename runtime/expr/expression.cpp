@@ -175,7 +175,7 @@ using expr_detail::Program;
 
 std::string ExprError::describe() const {
     if (position == 0) return message;
-    return fmt::format("{} at position {}", message, position);
+    return fmt::format("{} an Position {}", message, position);
 }
 
 Expression::Expression() = default;
@@ -210,7 +210,7 @@ void Expression::run(Value& out) const { program_->eval(program_->root, out); }
 
 ExprResult<Value> Expression::evaluate(const Bindings& bindings) const {
     assert(program_ && "evaluate() on an expression that was never compiled");
-    if (!program_) return ExprError{0, "Expression is empty"};
+    if (!program_) return ExprError{0, "Der Ausdruck ist leer"};
     ExprError error;
     if (!refresh(bindings, error)) return error;
     Value out;
@@ -221,7 +221,7 @@ ExprResult<Value> Expression::evaluate(const Bindings& bindings) const {
 
 ExprResult<bool> Expression::test(const Bindings& bindings) const {
     assert(program_ && "test() on an expression that was never compiled");
-    if (!program_) return ExprError{0, "Expression is empty"};
+    if (!program_) return ExprError{0, "Der Ausdruck ist leer"};
     ExprError error;
     if (!refresh(bindings, error)) return error;
     Value out;

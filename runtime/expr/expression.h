@@ -43,9 +43,9 @@ namespace rt {
 
 struct ExprError {
     std::size_t position = 0;  // 1-based character position in the expression; 0 when none
-    std::string message;       // "Unknown name 'CUBK:Foo'"
+    std::string message;       // "Unbekannter Name 'CUBK:Foo'"
 
-    // "Unknown name 'CUBK:Foo' at position 12"
+    // "Unbekannter Name 'CUBK:Foo' an Position 12"
     std::string describe() const;
 };
 
@@ -94,7 +94,7 @@ public:
     Expression(Expression&&) noexcept;
     Expression& operator=(Expression&&) noexcept;
 
-    // Every name must be bound in `bindings` now. Blank text is an error ("Expression is empty").
+    // Every name must be bound in `bindings` now. Blank text is an error ("Der Ausdruck ist leer").
     static ExprResult<Expression> compile(std::string_view text, const Bindings& bindings = threadBindings());
 
     // The value for the bound names' current contents. A name unbound since compiling is an

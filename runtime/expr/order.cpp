@@ -58,7 +58,7 @@ ExprResult<std::vector<SortKey>> splitKeys(std::string_view text, std::vector<st
                 key.descending = text[b] == '-';
                 ++b;
                 while (b < e && isSpace(text[b])) ++b;
-                if (b == e) return ExprError{key.position, "Sort key without a name"};
+                if (b == e) return ExprError{key.position, "Sortierschlüssel ohne Namen"};
             }
             starts.push_back(b);
             key.expression = std::string(text.substr(b, e - b));

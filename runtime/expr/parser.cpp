@@ -58,7 +58,7 @@ public:
 
     bool run() {
         if (!next()) return false;
-        if (tok_.kind == Tok::End) return fail(0, "Expression is empty");
+        if (tok_.kind == Tok::End) return fail(0, "Der Ausdruck ist leer");
         std::uint32_t root;
         if (!parseOr(root)) return false;
         if (tok_.kind != Tok::End) return unexpected();
@@ -77,11 +77,11 @@ private:
 
     bool unexpected() {
         switch (tok_.kind) {
-        case Tok::End: return fail(tok_.pos, "Unexpected end of expression");
-        case Tok::Name: return fail(tok_.pos, fmt::format("Unexpected name '{}'", tok_.raw));
-        case Tok::Number: return fail(tok_.pos, fmt::format("Unexpected number {}", tok_.raw));
-        case Tok::String: return fail(tok_.pos, fmt::format("Unexpected text {}", tok_.raw));
-        default: return fail(tok_.pos, fmt::format("Unexpected '{}'", tok_.raw));
+        case Tok::End: return fail(tok_.pos, "Unerwartetes Ende des Ausdrucks");
+        case Tok::Name: return fail(tok_.pos, fmt::format("Unerwarteter Name '{}'", tok_.raw));
+        case Tok::Number: return fail(tok_.pos, fmt::format("Unerwartete Zahl {}", tok_.raw));
+        case Tok::String: return fail(tok_.pos, fmt::format("Unerwarteter Text {}", tok_.raw));
+        default: return fail(tok_.pos, fmt::format("Unerwartetes '{}'", tok_.raw));
         }
     }
 
@@ -101,7 +101,7 @@ private:
             std::string s;
             std::size_t j = i + 1;
             for (;;) {
-                if (j >= text_.size()) return fail(i, "Missing closing quote");
+                if (j >= text_.size()) return fail(i, "Schließendes Hochkomma fehlt");
                 if (text_[j] == '\'') {
                     if (j + 1 < text_.size() && text_[j + 1] == '\'') {
                         s.push_back('\'');
@@ -138,7 +138,7 @@ private:
         } else if (c == '@') {
             end = pictureEnd(i);
             tok_.kind = Tok::Picture;
-            if (end == i + 1) return fail(i, "Picture expected after '@'");
+            if (end == i + 1) return fail(i, "Nach '@' fehlt das Format");
         } else if (c == '<' && two('>')) {
             tok_.kind = Tok::Ne;
             end = i + 2;
@@ -162,7 +162,7 @@ private:
             case ',': tok_.kind = Tok::Comma; break;
             default: {
                 const std::size_t len = std::max<std::size_t>(1, byteOffsetOfChar(text_.substr(i), 1));
-                return fail(i, fmt::format("Unexpected character '{}'", text_.substr(i, len)));
+                return fail(i, fmt::format("Unerwartetes Zeichen '{}'", text_.substr(i, len)));
             }
             }
         }
@@ -226,7 +226,7 @@ private:
 
     bool tooDeep(std::uint32_t node) {
         if (depth_[node] <= kMaxDepth) return false;
-        fail(p_.nodes[node].pos, "Expression too deeply nested");
+        fail(p_.nodes[node].pos, "Ausdruck zu tief verschachtelt");
         return true;
     }
 
@@ -311,7 +311,7 @@ private:
         if (tok_.kind != Tok::Minus && tok_.kind != Tok::Plus) return parsePrimary(out);
         const bool negate = tok_.kind == Tok::Minus;
         const std::uint32_t pos = tok_.pos;
-        if (++nesting_ > kMaxDepth) return fail(pos, "Expression too deeply nested");
+        if (++nesting_ > kMaxDepth) return fail(pos, "Ausdruck zu tief verschachtelt");
         if (!next()) return false;
         std::uint32_t operand;
         if (!parseUnary(operand)) return false;
@@ -330,7 +330,7 @@ private:
         switch (t.kind) {
         case Tok::Number: {
             DecimalValue n;
-            if (!readNumber(t.raw, n)) return fail(t.pos, fmt::format("Number out of range: {}", t.raw));
+            if (!readNumber(t.raw, n)) return fail(t.pos, fmt::format("Zahl außerhalb des Bereichs: {}", t.raw));
             out = addLiteral(Value::ofNumber(n), t.pos);
             return next();
         }
@@ -342,16 +342,17 @@ private:
             return true;
         }
         case Tok::LParen: {
-            if (++nesting_ > kMaxDepth) return fail(t.pos, "Expression too deeply nested");
+            if (++nesting_ > kMaxDepth) return fail(t.pos, "Ausdruck zu tief verschachtelt");
             if (!next()) return false;
             if (!parseOr(out)) return false;
-            if (tok_.kind == Tok::End) return fail(t.pos, "Missing closing parenthesis");
+            if (tok_.kind == Tok::End) return fail(t.pos, "Schließende Klammer fehlt");
             if (tok_.kind != Tok::RParen) return unexpected();
             --nesting_;
             return next();
         }
-        case Tok::Picture: return fail(t.pos, fmt::format("A picture ({}) stands only as a function argument", t.raw));
-        case Tok::End: return fail(t.pos, "Operand missing at the end of the expression");
+        case Tok::Picture:
+            return fail(t.pos, fmt::format("Ein Format ({}) steht nur als Argument einer Funktion", t.raw));
+        case Tok::End: return fail(t.pos, "Operand fehlt am Ende des Ausdrucks");
         default: return unexpected();
         }
     }
@@ -384,10 +385,10 @@ private:
         const Function* f = nullptr;
         for (const auto& candidate : kFunctions)
             if (equalsNoCase(candidate.name, name.raw)) f = &candidate;
-        if (!f) return fail(name.pos, fmt::format("Unknown function '{}'", name.raw));
+        if (!f) return fail(name.pos, fmt::format("Unbekannte Funktion '{}'", name.raw));
 
         const std::uint32_t open = tok_.pos;
-        if (++nesting_ > kMaxDepth) return fail(open, "Expression too deeply nested");
+        if (++nesting_ > kMaxDepth) return fail(open, "Ausdruck zu tief verschachtelt");
         if (!next()) return false;
         std::vector<std::uint32_t> args;
         if (tok_.kind != Tok::RParen) {
@@ -405,15 +406,15 @@ private:
                     continue;
                 }
                 if (tok_.kind == Tok::RParen) break;
-                if (tok_.kind == Tok::End) return fail(open, "Missing closing parenthesis");
+                if (tok_.kind == Tok::End) return fail(open, "Schließende Klammer fehlt");
                 return unexpected();
             }
         }
         --nesting_;
         if (args.size() < f->minArgs || args.size() > f->maxArgs) {
             const std::string expected = f->minArgs == f->maxArgs ? fmt::format("{}", f->minArgs)
-                                                                  : fmt::format("{} to {}", f->minArgs, f->maxArgs);
-            return fail(name.pos, fmt::format("{} takes {} arguments, not {}", f->name, expected, args.size()));
+                                                                  : fmt::format("{} bis {}", f->minArgs, f->maxArgs);
+            return fail(name.pos, fmt::format("{} erwartet {} Argumente, nicht {}", f->name, expected, args.size()));
         }
         out = add(f->op, name.pos, args);
         if (tooDeep(out)) return false;
@@ -470,7 +471,7 @@ bool Program::resolve(const Bindings& bindings, ExprError& error) const {
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (!bindings.resolve(names[i].name, targets[i])) {
             error.position = charPosition(text, names[i].pos);
-            error.message = fmt::format("Unknown name '{}'", names[i].name);
+            error.message = fmt::format("Unbekannter Name '{}'", names[i].name);
             generation = 0;
             return false;
         }

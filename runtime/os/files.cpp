@@ -14,9 +14,35 @@
 #include "runtime/os/path.h"
 
 namespace rt {
+
+std::string systemErrorText(int err) {
+    switch (err) {
+    case ENOENT: return "Datei oder Ordner nicht gefunden";
+    case EACCES: return "Zugriff verweigert";
+    case EPERM: return "Vorgang nicht erlaubt";
+    case EEXIST: return "Die Datei existiert bereits";
+    case EISDIR: return "Der Name ist ein Ordner";
+    case ENOTDIR: return "Ein Teil des Pfades ist kein Ordner";
+    case ENOSPC: return "Kein Platz mehr auf dem Datenträger";
+    case EDQUOT: return "Speicherkontingent überschritten";
+    case EFBIG: return "Die Datei wird zu groß";
+    case EROFS: return "Der Datenträger ist schreibgeschützt";
+    case EBUSY:
+    case ETXTBSY: return "Die Datei ist in Gebrauch";
+    case ENAMETOOLONG: return "Der Dateiname ist zu lang";
+    case EMFILE:
+    case ENFILE: return "Zu viele offene Dateien";
+    case ELOOP: return "Zu viele symbolische Verknüpfungen";
+    case EIO: return "Ein-/Ausgabefehler";
+    case ENOMEM: return "Nicht genug Speicher";
+    case ENOEXEC: return "Die Datei ist kein ausführbares Programm";
+    default: return "Systemfehler " + std::to_string(err);
+    }
+}
+
 namespace {
 
-std::string errnoText(int err) { return std::strerror(err); }
+std::string errnoText(int err) { return systemErrorText(err); }
 
 // Where a write really lands: through a symbolic link to its target.
 std::string writeTarget(const std::string& path) {

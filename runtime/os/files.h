@@ -6,6 +6,9 @@
 
 namespace rt {
 
+// The system's reason for an error number, in German as the user reads it.
+std::string systemErrorText(int err);
+
 // An existing file that is not a folder.
 bool fileExists(std::string_view path);
 bool folderExists(std::string_view path);

@@ -117,7 +117,7 @@ ProcessResult launch(std::string_view program, const std::vector<std::string>& a
     ProcessResult result;
     if (program.empty()) {
         result.startError = ENOENT;
-        result.errorText = std::strerror(ENOENT);
+        result.errorText = systemErrorText(ENOENT);
         return result;
     }
 
@@ -181,7 +181,7 @@ ProcessResult launch(std::string_view program, const std::vector<std::string>& a
                               : ::posix_spawn(&pid, file.c_str(), nullptr, nullptr, argv.data(), environ);
     if (rc != 0) {
         result.startError = rc;
-        result.errorText = std::strerror(rc);
+        result.errorText = systemErrorText(rc);
         return result;
     }
     result.started = true;

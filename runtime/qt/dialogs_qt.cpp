@@ -8,8 +8,11 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeDatabase>
@@ -18,6 +21,7 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QTimer>
+#include <QTreeView>
 
 #include "runtime/qt/icons.h"
 #include "runtime/qt/list_model.h"
@@ -66,6 +70,34 @@ private:
 QAbstractFileIconProvider* nameOnlyIcons() {
     static auto* provider = new NameOnlyIconProvider;
     return provider;
+}
+
+// The folder's entries as the program writes dates (dd.mm.yyyy hh:mm), whatever the system's
+// language; the file system model would use that language's month names.
+class GermanDatesProxy final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    static constexpr int kDateColumn = 3;
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DisplayRole && index.column() == kDateColumn)
+            if (auto* files = qobject_cast<QFileSystemModel*>(sourceModel())) {
+                const QDateTime when = files->lastModified(mapToSource(index));
+                return when.isValid() ? when.toString(QStringLiteral("dd.MM.yyyy hh:mm")) : QString();
+            }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Size, type and date as wide as their texts; the name takes the rest.
+void fitDetailColumns(QFileDialog& dialog) {
+    auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!details) return;
+    QHeaderView* header = details->header();
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(header->fontMetrics().horizontalAdvance(QStringLiteral("999,9 KiB")));
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 }
 
 // Paths of the program may use "\"; relative ones start in the working folder.
@@ -214,6 +246,8 @@ void showFileDialog(QWidget* parent, const FileDialogRequest& request, std::func
     dialog->setProperty("rtPrompt", true);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setIconProvider(nameOnlyIcons());
+    dialog->setProxyModel(new GermanDatesProxy(dialog));
+    fitDetailColumns(*dialog);
     dialog->setWindowModality(Qt::NonModal);
     QStringList filters;
     for (const auto& f : request.filters) filters << qtNameFilter(f);

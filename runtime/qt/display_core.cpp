@@ -278,11 +278,12 @@ void QtDisplay::Core::placeControl(QtWindow& w, QtControl& c) {
     if (s.kind == ControlKind::Image && (width == 0 || height == 0))
         if (const QSize picture = pictureSize(c.widget); picture.isValid()) natural = picture;
     int pw = width > 0 ? u.x(width) : std::max(natural.width(), 1);
-    // A check box, radio or button shows its whole text in the font it uses, also where the
-    // procedure's width was measured for another font. A button grows by what its text and icon
+    // A check box, radio, spin box or button shows its whole text in the font it uses (a spin
+    // box its widest number beside its arrows), also where the procedure's width was measured
+    // for another font. A button grows by what its text and icon
     // need only: the style's minimum width of a push button would let a narrow one ("...")
     // cover its neighbours or reach past the window's edge.
-    if (s.kind == ControlKind::Check || s.kind == ControlKind::Radio)
+    if (s.kind == ControlKind::Check || s.kind == ControlKind::Radio || s.kind == ControlKind::Spin)
         pw = std::max(pw, natural.width());
     else if (s.kind == ControlKind::Button)
         if (auto* button = qobject_cast<QAbstractButton*>(c.widget)) pw = std::max(pw, contentWidth(*button));

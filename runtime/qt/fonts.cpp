@@ -76,8 +76,12 @@ QFont windowFont(const QString& family, int points, bool bold, bool italic, bool
 FontUnits::FontUnits(const QFont& font) {
     const QFontMetrics metrics(font);
     static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    // The classic rounding: (width of the 52 letters / 26 + 1) / 2.
-    baseX_ = std::max(1, (metrics.horizontalAdvance(letters) / 26 + 1) / 2);
+    // The exact average of the 52 letters: rounded to whole pixels (as the units once were) a
+    // face wider than the one the layouts were drawn with would lose up to half a pixel per
+    // character, and the layouts' texts would be cut.
+    // Kept to a tenth of a pixel, so that usual sizes kept in units (a frame of 1200 pixels) come
+    // back as they were shown.
+    baseX_ = std::max(1.0, std::round(metrics.horizontalAdvance(letters) / 5.2) / 10.0);
     baseY_ = std::max(1, metrics.height());
 }
 

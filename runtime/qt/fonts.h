@@ -33,11 +33,12 @@ public:
     // Back from pixels (rounded), for sizes the user changed.
     int toX(int px) const;
     int toY(int px) const;
-    int baseX() const { return baseX_; }
+    // Pixels of four horizontal units (the average character) and of eight vertical ones.
+    double baseX() const { return baseX_; }
     int baseY() const { return baseY_; }
 
 private:
-    int baseX_;
+    double baseX_;
     int baseY_;
 };
 

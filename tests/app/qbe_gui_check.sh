@@ -74,7 +74,7 @@ xdo key Down
 sleep 1.5
 # Row 1 of the cube name's column (the fourth): everything but the list cube, sorted and shown;
 # the number and the description shown; the report chosen in row 1's list, not the view.
-xdo mousemove --window "$grid" 442 102 click 1
+xdo mousemove --window "$grid" 471 102 click 1
 sleep 0.3
 xdo type --delay 40 "<> 'Umsatzliste'"
 # The Edit menu works on the selection: "<>" selected at the start and cut (grabbed), then put
@@ -100,10 +100,10 @@ pickCode() {  # column x, entries down from "Off"
   xdo key Return
   sleep 0.4
 }
-pickCode 442 4 # On, up
-pickCode 256 3 # On
-pickCode 628 3 # On
-xdo mousemove --window "$grid" 70 102 click 1
+pickCode 471 4 # On, up
+pickCode 273 3 # On
+pickCode 670 3 # On
+xdo mousemove --window "$grid" 75 102 click 1
 sleep 0.7
 xdo key Down Return
 sleep 1

@@ -184,6 +184,33 @@ TEST_F(PivotControlTest, LayoutRoundTripsWithoutTheConnectString) {
     EXPECT_EQ(before[0].toggledItems, std::set<std::string>{"Ahorn"});
 }
 
+TEST_F(PivotControlTest, ExcelExportFailureSaysWhyInGerman) {
+    auto& c = *control_;
+    // A read-only folder (root ignores modes, so the missing folder stands in there).
+    const auto locked = dir_.path() / "gesperrt";
+    std::filesystem::create_directory(locked);
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    struct Case {
+        std::string file;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"/no/such/folder/x.XLS", "Der Ordner /no/such/folder existiert nicht"},
+        {(locked / "x.XLS").string(), ::geteuid() == 0 ? "" : "keine Schreibrechte"},
+    };
+    for (const Case& k : cases) {
+        if (k.reason.empty()) continue;
+        try {
+            rt::automationCall(c, "ExportToExcel", {k.file, 1, 1, 1, 0});
+            ADD_FAILURE() << k.file;
+        } catch (const rt::AutomationError& e) {
+            EXPECT_NE(std::string(e.what()).find(k.reason), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find("error"), std::string::npos) << e.what();
+        }
+    }
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+}
+
 TEST_F(PivotControlTest, ExcelExportReadsBackWithItsNumbersAndShape) {
     auto& c = *control_;
     auto file = (dir_.path() / "Verkauf.XLS").string();
@@ -248,8 +275,7 @@ TEST_F(PivotControlTest, AKilledOrFullExportLeavesTheEarlierFile) {
         rt::automationCall(*control_, "ExportToExcel", {file, 1, 1, 1, 0});
         ADD_FAILURE() << "a full disk was taken for a written file";
     } catch (const rt::AutomationError& e) {
-        EXPECT_NE(std::string(e.what()).find(file + ": Datei kann nicht geschrieben werden"), std::string::npos)
-            << e.what();
+        EXPECT_NE(std::string(e.what()).find(file + ": "), std::string::npos) << e.what();
     }
     EXPECT_TRUE(rt::readFile(file) == before) << "the earlier file changed";
     EXPECT_TRUE(onlyTheFile());

@@ -258,7 +258,8 @@ TEST_F(QueryExports, AFailedWriteKeepsTheOldFileAndSaysSo) {
             written = exportAs(kind, many, "Umsatz");
         }
         EXPECT_EQ(written, "");
-        EXPECT_EQ(user.lastMessageBox().text, "writing of export file failed: File too large 27");
+        EXPECT_EQ(user.lastMessageBox().text,
+                  "Die Exportdatei konnte nicht geschrieben werden: Die Datei wird zu groß 27");
         EXPECT_TRUE(rt::readFile(old) == std::optional<std::string>("old export"));
     }
     int files = 0;
@@ -271,7 +272,8 @@ TEST_F(QueryExports, AFailedWriteKeepsTheOldFileAndSaysSo) {
     std::filesystem::create_symlink("/dev/full", dir.file("Voll.CSV"));
     user.queueMessageBoxAnswer(rt::button::Ok);
     EXPECT_EQ(exportAs("CSV", rows, "Voll"), "");
-    EXPECT_EQ(user.lastMessageBox().text, "writing of export file failed: No space left on device 28");
+    EXPECT_EQ(user.lastMessageBox().text,
+              "Die Exportdatei konnte nicht geschrieben werden: Kein Platz mehr auf dem Datenträger 28");
 }
 
 TEST_F(QueryExports, AnEmptyResultWritesTheHeadAndHeadingLinesOnly) {
@@ -297,7 +299,7 @@ TEST_F(QueryExports, AFileThatCannotBeCreatedIsReportedAndNothingOpens) {
     });
     rt::waitThread(t);
     EXPECT_EQ(written, "");
-    EXPECT_EQ(user.lastMessageBox().text, "open of export file failed: No such file or directory 2");
+    EXPECT_EQ(user.lastMessageBox().text, "open of export file failed: Datei oder Ordner nicht gefunden 2");
     EXPECT_EQ(user.lastMessageBox().title, "");
 }
 

@@ -63,7 +63,7 @@ public:
     const std::string& connectString() const { return connect_; }
     int port() const { return port_; }
     bool start();  // anew: a server still running or stopping is stopped first
-    void stop();  // a fast shutdown: every connection is ended
+    void stop();   // a fast shutdown: every connection is ended
     // A shell command that stops it from inside (the server runs it for a test that wants the
     // server gone in the middle of a statement).
     std::string stopCommand() const;

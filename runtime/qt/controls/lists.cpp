@@ -107,8 +107,11 @@ void setColumns(QtWindow& w, QtControl& c, const ListData& data) {
     for (int i = 0; i < int(data.columns.size()); ++i) {
         const auto& column = data.columns[i];
         c.view->setColumnHidden(i, column.width <= 0);
-        // A stretched last section never shrinks below the width it had: start it small.
-        if (column.width > 0) c.view->setColumnWidth(i, i == last ? header->minimumSectionSize() : u.x(column.width));
+        // Every column holds at least its heading, whatever the width the layout gives. A
+        // stretched last section never shrinks below the width it had: it starts at its heading.
+        if (column.width > 0)
+            c.view->setColumnWidth(
+                i, std::max(i == last ? header->minimumSectionSize() : u.x(column.width), header->sectionSizeHint(i)));
     }
     header->setVisible(!data.columns.empty() &&
                        std::any_of(data.columns.begin(), data.columns.end(),

@@ -267,8 +267,11 @@ int main(int argc, char** argv) {
             rt::ThreadRequest = rt::request::None;
             ListMandant();
             printThreePages();
-            // What the frame shows when no ODBC administrator can be started: a short text.
-            rt::message(std::strerror(ENOENT), "ODBC-Admin");
+            // What the frame shows when no ODBC administrator can be started.
+            rt::message(
+                "Der ODBC-Administrator ist nicht verfügbar: das Programm \"ODBCManageDataSourcesQ5\" (oder "
+                "\"ODBCManageDataSourcesQ4\") wurde nicht gefunden.",
+                "ODBC-Admin", rt::MessageIcon::Exclamation);
             KillDictionary();
         },
         schedule);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -247,6 +248,11 @@ TEST_F(Frame, StartsOnTheChosenClientAndShowsMenuToolbarAndStatus) {
     EXPECT_EQ(splashes_, 1);
     user_.check(f, ToolConnectGlobal, true);
     EXPECT_EQ(GLO.ConnectGlobal.get(), 1);
+    // The translator has seen the frame's menus and the start-up window, for "Extract.trn".
+    const std::set<std::string> seen = WindowTranslator().collected();
+    for (const char* text :
+         {"&ODBC-Admin", "Controlling-Cockpit", kStartupTitle, "Dieser Prozess kann einige Sekunden dauern."})
+        EXPECT_TRUE(seen.count(text)) << text;
     endMain(f);
     EXPECT_EQ(halted_, -1);
 }
@@ -418,7 +424,9 @@ TEST_F(Frame, OutsideProgramsOfTheSetupAndUserMenus) {
     rt::sendInput(f, rt::UserInput(rt::Event::Accepted, ItemOdbcAdmin));
     auto box = user_.waitMessageBox();
     EXPECT_EQ(box.title, "ODBC-Admin");
-    EXPECT_FALSE(box.text.empty());
+    EXPECT_EQ(box.text,
+              "Der ODBC-Administrator ist nicht verfügbar: das Programm \"ODBCManageDataSourcesQ5\" (oder "
+              "\"ODBCManageDataSourcesQ4\") wurde nicht gefunden.");
     user_.answerMessageBox(rt::button::Ok);
     // The user administration lies beside the program; without a screen it lists and ends well:
     // nothing is shown.

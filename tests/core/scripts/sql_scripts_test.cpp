@@ -274,6 +274,8 @@ TEST_F(Scripts, TextFilesKeepTheWholeScriptAndTheListRunsOnce) {
     int second = startList();
     rt::waitThread(second);
     EXPECT_EQ(user_.fileDialogs().size(), 1u);
+    // A new name is taken too: the table is created when it opens.
+    EXPECT_EQ(user_.fileDialogs()[0].kind, rt::FileDialogKind::OpenOrNew);
 
     user_.press(w, Insert);
     auto f = user_.waitWindow("EditSQLScripte");

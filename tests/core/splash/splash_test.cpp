@@ -47,8 +47,20 @@ protected:
     std::atomic<int> cockpits_{0};
 };
 
+TEST(SplashVersion, TheLineShowsTheVersionWholeWithoutTheMaker) {
+    const struct {
+        std::string_view info, shown;
+    } cases[] = {
+        {"Version 6.0.0 Stand 10.12.2026  -  VOQ Software, Analyse-Werkzeuge", "Version 6.0.0 Stand 10.12.2026"},
+        {"Version 6.0.0 Stand 10.12.2026", "Version 6.0.0 Stand 10.12.2026"},
+        {"Version 6.0.0-Vorschau-Ausgabe Stand 10.12.2026", "Version 6.0.0-Vorschau-Ausgabe Stand"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SplashVersionText(c.info), c.shown) << c.info;
+}
+
 TEST_F(Splash, EveryClosingCauseEndsItAndTheCockpitStartsOnlyWhenSet) {
-    GLO.INFO = "Version 6.0.0 Stand 10.12.2026";
+    GLO.INFO = "Version 6.0.0 Stand 10.12.2026  -  VOQ Software, Analyse-Werkzeuge";
     enum Cause { OkButton, Click, FocusLost, Timer };
     const struct {
         Cause cause;

@@ -503,6 +503,8 @@ TEST_F(UpdateScripts, LadeSkripteRunsTheUpdaterOnTheListsFileWithTheClientsDrive
     user_.queueFileDialogAnswer(chosen);
     int t = startList();
     auto w = user_.waitWindow("SQL-Skripte");
+    // A new name is taken too: the table is created when it opens.
+    EXPECT_EQ(user_.fileDialogs().back().kind, rt::FileDialogKind::OpenOrNew);
     EXPECT_EQ(user_.rowCount(w, skript::List), 2u);
     user_.press(w, skript::Load);  // equal versions: nothing installed
     waitRun(t);

@@ -159,7 +159,7 @@ TEST_P(CubeListTest, AQueryThatCannotBeCompiledIsReportedAndNeverShownAsOn) {
     EXPECT_EQ(user.lastMessageBox().title, "Query");
     EXPECT_EQ(user.lastMessageBox().text.rfind("Die Abfrage kann nicht angewendet werden:", 0), 0u)
         << user.lastMessageBox().text;
-    EXPECT_NE(user.lastMessageBox().text.find("UPPER takes 1 arguments"), std::string::npos);
+    EXPECT_NE(user.lastMessageBox().text.find("UPPER erwartet 1 Argumente"), std::string::npos);
     EXPECT_EQ(user.text(w, QueryOn), "");
     EXPECT_EQ(user.rowCount(w, List), 2u);
     pick(2);

@@ -1,7 +1,7 @@
 // The cube catalogue's windows in the Qt front end on the demo folder: the value list, the
 // group list, the cube tree, the cube definition list and the cube form of a demo cube, one
 // after the other, and the saved-query form's field list, each grabbed into
-// OUTPUT_FOLDER/<procedure>.png and closed again.
+// OUTPUT_FOLDER/<procedure>.png, checked to show its texts whole, and closed again.
 // Usage: cubes_gui_catalogue OUTPUT_FOLDER
 #include <QApplication>
 #include <QTimer>
@@ -28,6 +28,7 @@
 #include "runtime/ui/window.h"
 #include "tests/support/demo_gui.h"
 #include "tests/support/screenshot_check.h"
+#include "tests/support/texts_whole.h"
 
 namespace {
 
@@ -106,6 +107,12 @@ void schedule(rt::qt::QtDisplay& display, std::string folder) {
             std::fprintf(stderr, "%s: no proper grab\n", procedure.c_str());
             timer->stop();
             QCoreApplication::exit(3);
+            return;
+        }
+        if (const QString cut = voq::test::cutTexts(display.windowWidget(w)); !cut.isEmpty()) {
+            std::fprintf(stderr, "%s cuts its texts: %s\n", procedure.c_str(), cut.toStdString().c_str());
+            timer->stop();
+            QCoreApplication::exit(5);
             return;
         }
         if (shots()[*step].shows && !shots()[*step].shows(display, w)) {

@@ -521,7 +521,7 @@ TEST_F(SqliteDataSet, CsvWriteFailureIsShownAndKeepsTheOldFile) {
         ds.ExportCsv(file);
     }
     ASSERT_EQ(hooks.boxes.size(), 1u);
-    EXPECT_EQ(hooks.boxes[0].text, "Fehler beim Schreiben der Datei: File too large");
+    EXPECT_EQ(hooks.boxes[0].text, "Fehler beim Schreiben der Datei: Die Datei wird zu groß");
     EXPECT_EQ(hooks.boxes[0].title, "CSV-Export");
     EXPECT_EQ(readAll(file), "old");
     int entries = 0;
@@ -530,7 +530,7 @@ TEST_F(SqliteDataSet, CsvWriteFailureIsShownAndKeepsTheOldFile) {
 
     ds.ExportCsv("/dev/full");
     ASSERT_EQ(hooks.boxes.size(), 2u);
-    EXPECT_EQ(hooks.boxes[1].text, "Fehler beim Schreiben der Datei: No space left on device");
+    EXPECT_EQ(hooks.boxes[1].text, "Fehler beim Schreiben der Datei: Kein Platz mehr auf dem Datenträger");
 }
 
 TEST_F(SqliteDataSet, CsvWithoutRowsOrFileName) {
@@ -567,7 +567,7 @@ TEST_F(SqliteDataSet, CsvFileThatCannotBeCreated) {
     ds.SetQuery("SELECT i FROM types", 0);
     ds.ExportCsv(dir.file("missing/folder/x.csv"));
     ASSERT_EQ(hooks.boxes.size(), 1u);
-    EXPECT_EQ(hooks.boxes[0].text, "Fehler beim Erstellen der Datei: No such file or directory");
+    EXPECT_EQ(hooks.boxes[0].text, "Fehler beim Erstellen der Datei: Datei oder Ordner nicht gefunden");
     EXPECT_EQ(hooks.boxes[0].title, "CSV-Export");
     EXPECT_EQ(hooks.boxes[0].icon, OdbcIcon::Question);
 }

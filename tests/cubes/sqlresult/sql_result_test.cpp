@@ -205,7 +205,7 @@ TEST_P(ResultWindow, TheCsvFileReadsBackAsTheList) {
     user_.queueFileDialogAnswer({true, file("voll.csv"), 1});
     user_.queueMessageBoxAnswer(rt::button::Ok);
     user_.press(w, Csv);
-    EXPECT_EQ(user_.lastMessageBox().text, "Fehler beim Schreiben der Datei: No space left on device");
+    EXPECT_EQ(user_.lastMessageBox().text, "Fehler beim Schreiben der Datei: Kein Platz mehr auf dem Datenträger");
     close(w, t);
 }
 

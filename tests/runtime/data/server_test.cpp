@@ -1,5 +1,6 @@
 // Server tables over unixODBC: the SQLite ODBC driver and PostgreSQL 15 through psqlODBC.
 #include <algorithm>
+#include <barrier>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -468,6 +469,46 @@ TEST_P(Server, TransactionsAndChangesMeanwhile) {
     ASSERT_EQ(head.fetch("HEAD:KeyID"), 0);
     H.Name = "mine";
     EXPECT_EQ(head.updateIfUnchanged(), 0);
+}
+
+// Two stations saving one record at the same moment: one save wins, the other is told the
+// record changed meanwhile; neither change is ever lost without a word.
+TEST_P(Server, RacingSavesOfOneRecordNeverOverwriteSilently) {
+    ASSERT_EQ(head.open(), 0);
+    ASSERT_EQ(addHead("race", "R"), 0);
+    const int id = H.ID;
+    constexpr int rounds = 40;
+    std::barrier readBoth(2), saveBoth(2);
+    int results[2][rounds];
+    auto station = [&](int who) {
+        HeadRecord mine;
+        rt::FileManager fm(Defs::head(), &mine);
+        for (int round = 0; round < rounds; ++round) {
+            mine.ID = id;
+            results[who][round] = fm.fetch("HEAD:KeyID");
+            readBoth.arrive_and_wait();
+            mine.Zeitraum = static_cast<rt::Short>(round * 2 + who + 1);
+            if (results[who][round] == 0) {
+                fm.beginTransaction(10);  // as a form stores: the save's own transaction
+                results[who][round] = fm.updateIfUnchanged();
+                results[who][round] == 0 ? fm.commit() : fm.rollback();
+            }
+            saveBoth.arrive_and_wait();
+        }
+    };
+    std::thread a(station, 0), b(station, 1);
+    a.join();
+    b.join();
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        const int wins = (results[0][round] == 0) + (results[1][round] == 0);
+        EXPECT_EQ(wins, 1) << results[0][round] << " " << results[1][round];
+        EXPECT_TRUE(results[0][round] == 89 || results[1][round] == 89);
+    }
+    H.ID = id;
+    ASSERT_EQ(head.fetch("HEAD:KeyID"), 0);
+    const int last = rounds - 1;
+    EXPECT_EQ(H.Zeitraum, results[0][last] == 0 ? last * 2 + 1 : last * 2 + 2);
 }
 
 TEST_P(Server, LongNocaseKeysStepBothWays) {

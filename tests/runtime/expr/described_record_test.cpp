@@ -128,9 +128,9 @@ TEST_F(DescribedRecordTest, ViewFilterAndOrderOverBuffers) {
 
     // A rejected text gives the view no predicate and a message with the position.
     EXPECT_FALSE(compileFilterPredicate("((CUBK:Beschreibung = 'Smith)", error));
-    EXPECT_EQ(error, "Missing closing quote at position 23");
+    EXPECT_EQ(error, "Schließendes Hochkomma fehlt an Position 23");
     EXPECT_FALSE(compileFilterPredicate("CUBK:Activ <> 0 AND INSTR('a', CUBK:CubeName)", error));
-    EXPECT_EQ(error, "Unknown function 'INSTR' at position 21");
+    EXPECT_EQ(error, "Unbekannte Funktion 'INSTR' an Position 21");
 }
 
 // The value-list and cube-list print: records for which QueryString evaluates to 0 are skipped.

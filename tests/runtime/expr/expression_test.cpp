@@ -337,28 +337,28 @@ TEST_F(ExprTest, Errors) {
         std::string_view message;
     };
     const Case cases[] = {
-        {"CUBK:CubeName = 'Smith", 17, "Missing closing quote"},
-        {"((CUBK:ID = 1)", 1, "Missing closing parenthesis"},
-        {"(CUBK:ID = 1))", 14, "Unexpected ')'"},
-        {"INSTRING('a', UPPER(CUBK:CubeName),1,1", 9, "Missing closing parenthesis"},
-        {"INSTRING('a', UPPER(CUBK:CubeName,1,1)", 15, "UPPER takes 1 arguments, not 3"},
-        {"FOO(CUBK:ID)", 1, "Unknown function 'FOO'"},
-        {"CUBK:ID = CUBK:NoSuch", 11, "Unknown name 'CUBK:NoSuch'"},
-        {"CUBK:ID = ", 11, "Operand missing"},
-        {" UPPER(CUBK:ID)='5' AND", 24, "Operand missing"},  // the builder's pending connector
-        {"", 1, "Expression is empty"},
-        {"   ", 1, "Expression is empty"},
-        {"CUBK:ID = = 1", 11, "Unexpected '='"},
-        {"CUBK:ID 5", 9, "Unexpected number 5"},
-        {"CUBK:ID = 5 CUBK:Activ", 13, "Unexpected name 'CUBK:Activ'"},
-        {"UPPER(CUBK:ID, 1)", 1, "UPPER takes 1 arguments, not 2"},
-        {"INSTRING('a')", 1, "INSTRING takes 2 to 4 arguments, not 1"},
-        {"DEFORMAT('01.02.03')", 1, "DEFORMAT takes 2 arguments"},
-        {"CUBK:Datum = @d6", 14, "picture"},
-        {"CUBK:ID # 1", 9, "Unexpected character '#'"},
-        {"'ää' = ä#", 9, "Unexpected character '#'"},  // positions count characters
-        {"()", 2, "Unexpected ')'"},
-        {"1 = 123456789012345678901234567890123456789", 5, "Number out of range"},
+        {"CUBK:CubeName = 'Smith", 17, "Schließendes Hochkomma fehlt"},
+        {"((CUBK:ID = 1)", 1, "Schließende Klammer fehlt"},
+        {"(CUBK:ID = 1))", 14, "Unerwartetes ')'"},
+        {"INSTRING('a', UPPER(CUBK:CubeName),1,1", 9, "Schließende Klammer fehlt"},
+        {"INSTRING('a', UPPER(CUBK:CubeName,1,1)", 15, "UPPER erwartet 1 Argumente, nicht 3"},
+        {"FOO(CUBK:ID)", 1, "Unbekannte Funktion 'FOO'"},
+        {"CUBK:ID = CUBK:NoSuch", 11, "Unbekannter Name 'CUBK:NoSuch'"},
+        {"CUBK:ID = ", 11, "Operand fehlt am Ende des Ausdrucks"},
+        {" UPPER(CUBK:ID)='5' AND", 24, "Operand fehlt am Ende des Ausdrucks"},  // the builder's pending connector
+        {"", 1, "Der Ausdruck ist leer"},
+        {"   ", 1, "Der Ausdruck ist leer"},
+        {"CUBK:ID = = 1", 11, "Unerwartetes '='"},
+        {"CUBK:ID 5", 9, "Unerwartete Zahl 5"},
+        {"CUBK:ID = 5 CUBK:Activ", 13, "Unerwarteter Name 'CUBK:Activ'"},
+        {"UPPER(CUBK:ID, 1)", 1, "UPPER erwartet 1 Argumente, nicht 2"},
+        {"INSTRING('a')", 1, "INSTRING erwartet 2 bis 4 Argumente, nicht 1"},
+        {"DEFORMAT('01.02.03')", 1, "DEFORMAT erwartet 2 Argumente"},
+        {"CUBK:Datum = @d6", 14, "Format"},
+        {"CUBK:ID # 1", 9, "Unerwartetes Zeichen '#'"},
+        {"'ää' = ä#", 9, "Unerwartetes Zeichen '#'"},  // positions count characters
+        {"()", 2, "Unerwartetes ')'"},
+        {"1 = 123456789012345678901234567890123456789", 5, "Zahl außerhalb des Bereichs"},
     };
     for (const auto& c : cases) {
         auto e = Expression::compile(c.text, b);
@@ -367,13 +367,13 @@ TEST_F(ExprTest, Errors) {
         EXPECT_NE(e.error().message.find(c.message), std::string::npos) << c.text << ": " << e.error().describe();
     }
     auto e = Expression::compile("CUBK:ID = CUBK:NoSuch", b);
-    EXPECT_EQ(e.error().describe(), "Unknown name 'CUBK:NoSuch' at position 11");
+    EXPECT_EQ(e.error().describe(), "Unbekannter Name 'CUBK:NoSuch' an Position 11");
 }
 
 TEST_F(ExprTest, HostileInputEndsCleanly) {
     auto deep = Expression::compile(std::string(100000, '(') + "1" + std::string(100000, ')'), b);
     ASSERT_FALSE(deep.ok());
-    EXPECT_NE(deep.error().message.find("too deeply nested"), std::string::npos);
+    EXPECT_NE(deep.error().message.find("zu tief verschachtelt"), std::string::npos);
 
     std::string sum = "1";
     for (int i = 0; i < 5000; ++i) sum += "+1";
@@ -421,7 +421,7 @@ TEST_F(ExprTest, BindingsChangeAfterCompiling) {
     b.clear();
     auto r = e.value().test(b);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().message, "Unknown name 'CUBK:ID'");
+    EXPECT_EQ(r.error().message, "Unbekannter Name 'CUBK:ID'");
     EXPECT_EQ(r.error().position, 1u);
     EXPECT_FALSE(Expression::compile("CUBK:ID = 5", b).ok());
 

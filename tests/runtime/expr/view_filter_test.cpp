@@ -114,9 +114,9 @@ TEST_F(ViewFilterTest, RejectedFilterIsError46WithTheEvaluatorsText) {
     // the file error text.
     ViewManager view(fm);
     EXPECT_EQ(view.setFilter("CUBK:Activ <> 0 AND INSTRING('Umsatz', CUBK:CubeName,1,1"), ErrInvalidFilter);
-    EXPECT_EQ(fileErrorText(), "Missing closing parenthesis at position 29");
+    EXPECT_EQ(fileErrorText(), "Schließende Klammer fehlt an Position 29");
     EXPECT_EQ(view.setFilter("CUBK:Nichts = 1"), ErrInvalidFilter);
-    EXPECT_EQ(fileErrorText(), "Unknown name 'CUBK:Nichts' at position 1");
+    EXPECT_EQ(fileErrorText(), "Unbekannter Name 'CUBK:Nichts' an Position 1");
 }
 
 // One order text, one order: the view (keys computed from the table's buffer) and a queue of the
@@ -179,7 +179,7 @@ TEST_F(ViewFilterTest, ViewAndQueueSortedByOneTextAgree) {
     }
     ViewManager view(fm);
     EXPECT_EQ(view.setOrder("+CUBK:ID,-CUBK:Nichts*2"), ErrInvalidFilter);
-    EXPECT_EQ(fileErrorText(), "Unknown name 'CUBK:Nichts' at position 11");
+    EXPECT_EQ(fileErrorText(), "Unbekannter Name 'CUBK:Nichts' an Position 11");
     // The queue's bindings are gone after the sort: the table's buffer is what the thread sees.
     CUBK.ID = 42;
     EXPECT_EQ(DecimalValue::compare(evaluateText("CUBK:ID").value().number(), DecimalValue(42)), 0);

@@ -208,7 +208,7 @@ TEST_F(PathTest, AReplacingFileThatCannotBeWrittenWholeLeavesTheOldOne) {
         EXPECT_FALSE(out.errorText().empty());
         std::string why;
         EXPECT_FALSE(rt::writeFileReplacing("Export.CSV", big, &why));
-        EXPECT_EQ(why, std::strerror(EFBIG));
+        EXPECT_EQ(why, "Die Datei wird zu groß");
     }
     EXPECT_EQ(slurp("Export.CSV"), "old");
     // Abandoned, nothing changes either.

@@ -72,7 +72,7 @@ TEST_F(QtBasics, DialogUnitsFollowTheFont) {
     EXPECT_GT(large.x(100), small.x(100) * 3 / 2);
     EXPECT_GT(large.y(100), small.y(100) * 3 / 2);
     // Four horizontal units are one average character, eight vertical ones a line.
-    EXPECT_EQ(small.x(4), small.baseX());
+    EXPECT_EQ(small.x(4), std::lround(small.baseX()));
     EXPECT_EQ(small.y(8), small.baseY());
     EXPECT_EQ(small.x(0), 0);
     // Back and forth keeps the value within a unit.

@@ -5,12 +5,21 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <QHeaderView>
 #include <QToolButton>
+#include <QTreeView>
+#include <filesystem>
 #include <fstream>
 
 namespace {
 
 using namespace qttest;
+
+QFileDialog* shownFileDialog() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QFileDialog*>(top); d && d->isVisible()) return d;
+    return nullptr;
+}
 
 TEST_F(QtDisplayTest, FolderAndColourDialogsClipboardAndPointer) {
     voq::test::TempDir temp;
@@ -28,11 +37,7 @@ TEST_F(QtDisplayTest, FolderAndColourDialogsClipboardAndPointer) {
         done = true;
     });
     QFileDialog* dialog = nullptr;
-    ASSERT_TRUE(pumpUntil([&] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QFileDialog*>(top); d && d->isVisible()) dialog = d;
-        return dialog != nullptr;
-    }));
+    ASSERT_TRUE(pumpUntil([&] { return (dialog = shownFileDialog()) != nullptr; }));
     EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
     EXPECT_EQ(QDir(dialog->directory()).canonicalPath().toStdString(),
               QDir(QString::fromStdString(start)).canonicalPath().toStdString());
@@ -69,11 +74,7 @@ TEST_F(QtDisplayTest, AnOpenOrNewFileDialogTakesANewName) {
         log.note(std::string(r.ok ? "ok " : "cancel ") + r.path);
     });
     QFileDialog* dialog = nullptr;
-    ASSERT_TRUE(pumpUntil([&] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QFileDialog*>(top); d && d->isVisible()) dialog = d;
-        return dialog != nullptr;
-    }));
+    ASSERT_TRUE(pumpUntil([&] { return (dialog = shownFileDialog()) != nullptr; }));
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
     // An open dialog for existing files only would refuse the name with a box of its own.
     ASSERT_EQ(dialog->fileMode(), QFileDialog::AnyFile);
@@ -105,11 +106,7 @@ TEST_F(QtDisplayTest, AFileDialogOpensNoFileOfTheFolderItShows) {
         log.note(r.ok ? "ok" : "cancel");
     });
     QFileDialog* dialog = nullptr;
-    ASSERT_TRUE(pumpUntil([&] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QFileDialog*>(top); d && d->isVisible()) dialog = d;
-        return dialog != nullptr;
-    }));
+    ASSERT_TRUE(pumpUntil([&] { return (dialog = shownFileDialog()) != nullptr; }));
     // Listed, drawn with icons and types in the detail view.
     auto* view = dialog->findChild<QAbstractItemView*>("listView");
     ASSERT_TRUE(view);
@@ -131,6 +128,54 @@ TEST_F(QtDisplayTest, AFileDialogOpensNoFileOfTheFolderItShows) {
         }
     ::close(watch);
     EXPECT_TRUE(opened.empty()) << (opened.empty() ? std::string() : opened.front());
+    dialog->reject();
+    ASSERT_TRUE(pumpUntil([&] { return !log.notes().empty(); }));
+}
+
+// The details of a folder read in German, dates as the program writes them, and no column
+// cuts its texts.
+TEST_F(QtDisplayTest, AFileDialogShowsItsDetailsInGermanAndWhole) {
+    voq::test::TempDir temp;
+    const std::string folder = temp.path().string();
+    std::filesystem::create_directory(folder + "/Verzeichnis mit langem Namen");
+    {
+        std::ofstream out(folder + "/Script.TPS", std::ios::binary);
+        out << std::string(24 * 1024 + 300, 'x');
+    }
+    const QDateTime stamp(QDate(2026, 3, 9), QTime(14, 5));
+    std::filesystem::last_write_time(folder + "/Script.TPS",
+                                     std::filesystem::file_time_type::clock::from_sys(
+                                         std::chrono::sys_seconds(std::chrono::seconds(stamp.toSecsSinceEpoch()))));
+    Log& log = log_;
+    rt::startThread([&log, folder] {
+        const auto r = rt::openOrNewFileDialog("Scriptdatei", folder + "/", "Scripte|Script*.TPS");
+        log.note(r.ok ? "ok" : "cancel");
+    });
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (dialog = shownFileDialog()) != nullptr; }));
+    auto* details = dialog->findChild<QToolButton*>("detailModeButton");
+    ASSERT_TRUE(details);
+    QTest::mouseClick(details, Qt::LeftButton);
+    auto* view = dialog->findChild<QTreeView*>("treeView");
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(pumpUntil([&] { return view->model()->rowCount(view->rootIndex()) == 2; }));
+    QTest::qWait(50);
+    QAbstractItemModel& model = *view->model();
+    QModelIndex file;
+    for (int row = 0; row < 2; ++row)
+        if (model.index(row, 0, view->rootIndex()).data().toString() == "Script.TPS")
+            file = model.index(row, 0, view->rootIndex());
+    ASSERT_TRUE(file.isValid());
+    EXPECT_EQ(file.siblingAtColumn(3).data().toString(), stamp.toString("dd.MM.yyyy hh:mm"));
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "Größe");
+    for (int column = 1; column < 4; ++column) {
+        int wanted = view->header()->sectionSizeHint(column);
+        for (int row = 0; row < 2; ++row)
+            wanted = std::max(wanted, view->fontMetrics().horizontalAdvance(
+                                          model.index(row, column, view->rootIndex()).data().toString()));
+        EXPECT_GE(view->header()->sectionSize(column), wanted)
+            << model.headerData(column, Qt::Horizontal).toString().toStdString();
+    }
     dialog->reject();
     ASSERT_TRUE(pumpUntil([&] { return !log.notes().empty(); }));
 }

@@ -1,6 +1,7 @@
 // The Qt display with real widgets on the offscreen platform: procedures run on program threads,
 // the test acts as the user on the widgets and sees what the procedures receive.
 #include "tests/runtime/qt/qt_display_fixture.h"
+#include "tests/support/texts_whole.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -620,6 +621,30 @@ TEST_F(QtDisplayTest, HostedControlShowsTheViewRegisteredForItsProgId) {
         EXPECT_EQ(views, 1) << "load " << load;
     }
     rt::unregisterControlFactory("Test.Hosted.1");
+}
+
+// Layouts measured for a narrower face still show their texts: headings of narrow columns (the
+// last one too), a year in a spin box, captions of check boxes and buttons.
+TEST_F(QtDisplayTest, NarrowLayoutsShowTheirTextsWhole) {
+    Log& log = log_;
+    rt::startThread([&log] {
+        rt::Window w("QtNarrow", "Schmal");
+        w.setPosition(0, 0, 150, 80);
+        w.add(LIST, rt::ControlKind::List)
+            .setPosition(4, 4, 60, 50)
+            .setColumns({column("Activ", 9), column("AGGREGAT", 20), column("Tabellen-Name", 20)})
+            .setRows({row({"1", "SUM", "tArtikel"})});
+        w.add(SPIN, rt::ControlKind::Spin).setRange(1799, 2201).setPosition(70, 4, 30, 12).setValue("2026");
+        w.add(CHECK, rt::ControlKind::Check).setText("Activ").setPosition(70, 20, 20, 10);
+        w.add(FILL, rt::ControlKind::Button).setText("&Bearbeiten").setPosition(70, 34, 40, 14);
+        while (auto e = w.accept()) log.add(e);
+    });
+    const rt::WindowId id = waitWindow("QtNarrow");
+    ASSERT_NE(id, 0u);
+    QTest::qWait(50);
+    const QString cut = voq::test::cutTexts(display_->windowWidget(id));
+    EXPECT_TRUE(cut.isEmpty()) << cut.toStdString();
+    rt::post(rt::Event::CloseWindow, 0, id);
 }
 
 TEST_F(QtDisplayTest, DialogUnitsGiveWindowAndControlSizesInPixels) {
