@@ -118,7 +118,7 @@ bool writeExcel(const std::string& file, const PivotTable& t, const Look& look, 
     // The workbook is written into a part file that replaces an earlier file only when whole.
     rt::ReplacingFile out;
     if (!out.open(file)) {
-        error = file + ": Datei kann nicht angelegt werden (" + out.errorText() + ")";
+        error = file + ": " + closeFailure(file, LXW_ERROR_CREATING_XLSX_FILE);
         return false;
     }
     lxw_workbook* wb = workbook_new(out.partPath().c_str());
