@@ -9,6 +9,7 @@
 #include <xlsxwriter.h>
 
 #include "pivot/number_format.h"
+#include "runtime/os/files.h"
 #include "runtime/text/strings.h"
 
 namespace pivot {
@@ -120,7 +121,13 @@ std::string closeFailure(const std::string& file, lxw_error e) {
 
 bool writeExcel(const std::string& file, const PivotTable& t, const Look& look, const ExcelOptions& o,
                 const std::vector<PageSelection>& pages, std::string& error) {
-    lxw_workbook* wb = workbook_new(file.c_str());
+    // The workbook is written into a part file that replaces an earlier file only when whole.
+    rt::ReplacingFile out;
+    if (!out.open(file)) {
+        error = file + ": " + closeFailure(file, LXW_ERROR_CREATING_XLSX_FILE);
+        return false;
+    }
+    lxw_workbook* wb = workbook_new(out.partPath().c_str());
     if (!wb) {
         error = file + ": Datei kann nicht angelegt werden";
         return false;
@@ -205,6 +212,10 @@ bool writeExcel(const std::string& file, const PivotTable& t, const Look& look, 
     lxw_error e = workbook_close(wb);
     if (e != LXW_NO_ERROR) {
         error = file + ": " + closeFailure(file, e);
+        return false;
+    }
+    if (!out.commit()) {
+        error = file + ": Die Datei kann nicht geschrieben werden (" + out.errorText() + ")";
         return false;
     }
     return true;

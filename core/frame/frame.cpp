@@ -25,6 +25,7 @@
 #include "runtime/os/files.h"
 #include "runtime/os/path.h"
 #include "runtime/os/process.h"
+#include "runtime/report/report.h"
 #include "runtime/thread/shared.h"
 #include "runtime/thread/thread.h"
 #include "runtime/thread/thread_state.h"
@@ -531,6 +532,11 @@ void Main() {
     for (const char* folder : {"AUSWERT", "SKRIPT"}) {
         if (!rt::fileExists(folder) && !rt::folderExists(folder)) rt::createFolder(folder);
     }
+    // What writers of an earlier run that was killed left behind: part files of exports and the
+    // page pictures of printing.
+    for (const std::string& folder : {std::string("."), std::string("AUSWERT"), GLO.Excelpfad.get().str()})
+        if (!folder.empty()) rt::removeStalePartFiles(folder);
+    rt::removeStalePagePictures();
     GLO.IniFile = kClientIniFile;
 
     rt::setPointer(rt::Pointer::Busy);

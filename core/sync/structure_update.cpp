@@ -252,6 +252,39 @@ void SchemaSync::correctOptionalKeys(rt::FileManager& table) {
     }
 }
 
+void SchemaSync::addMissingKeys(rt::FileManager& table) {
+    const rt::TableDef& def = table.def();
+    if (def.store != rt::StoreKind::Server || !lookup_) return;
+    const std::string name = tableName(table, false);
+    // Access and Firebird have no catalogue query here: their keys are made with their tables.
+    if (backEnd_ == "ACCESS" || backEnd_ == "FIREBIRD") return;
+    for (const auto& key : def.keys) {
+        // SQLite keeps the primary key its table was created with.
+        if (backEnd_ == "SQLITE" && key.primary() && primaryKeyName(key.serverName)) continue;
+        if (lookup_(keyLookup(key, name))) continue;
+        const std::string sql = keyStatement(def, key, name);
+        log_(sql);
+        send_(sql);
+    }
+}
+
+std::string SchemaSync::keyLookup(const rt::KeyDef& key, const std::string& name) const {
+    const auto dot = name.find('.');
+    const std::string schema = dot == std::string::npos ? std::string() : name.substr(0, dot);
+    const std::string index = keyName(key);
+    if (backEnd_ == "POSTGRESQL") {
+        // Names without quotes are kept in lower case; a primary key's index has the constraint's name.
+        const std::string inSchema = schema.empty() ? std::string("current_schema()") : "'" + rt::lower(schema) + "'";
+        const std::string indexName = key.primary() && primaryKeyName(key.serverName) ? key.serverName : index;
+        return "SELECT 1 FROM pg_indexes WHERE indexname = '" + rt::lower(indexName) + "' AND schemaname = " + inSchema;
+    }
+    if (backEnd_ == "SQLITE")
+        return "SELECT 1 FROM sqlite_master WHERE type = 'index' AND lower(name) = '" + rt::lower(index) + "'";
+    const std::string indexName = key.primary() && primaryKeyName(key.serverName) ? key.serverName : index;
+    return "SELECT 1 FROM sys.indexes WHERE name = '" + indexName + "' AND object_id = OBJECT_ID('" + schemaPrefix_ +
+           name + "')";
+}
+
 bool SchemaSync::exists(const std::string& name, const std::string& columns) const {
     return probe_ && probe_("SELECT " + columns + " FROM " + name + " WHERE 1=0");
 }
@@ -404,20 +437,36 @@ bool SynchroniseStructures(StructureRun& run, std::string& error) {
     }
 
     auto log = [](const std::string& line) { AppendLogLine(kStructureLog, line); };
+    // A connection lost on the way ends the run: nothing more is sent, and the run is not taken
+    // for done.
+    std::string lostError;
+    auto connectionLost = [&] {
+        if (!lostError.empty()) return true;
+        if (!ch.connectionLost()) return false;
+        lostError = rt::errorText() + "\r\n\r\n" + rt::fileErrorText();
+        return true;
+    };
     // Only what the server took is listed as sent; a refusal is kept with the driver's text.
     auto send = [&](const std::string& sql) {
+        if (!lostError.empty()) return false;
         run.script.push_back(sql);
         if (ch.setSql(sql) == 0) {
             run.statements.emplace_back(rt::cutChars(sql, 255));
             return true;
         }
+        if (connectionLost()) return false;
         std::string error = rt::fileErrorText();
         if (error.empty()) error = rt::errorText();
         run.failures.push_back({sql, error});
         log("Fehler: " + error);
         return false;
     };
-    auto probe = [&](const std::string& query) { return ch.setSql(query) == 0; };
+    auto probe = [&](const std::string& query) {
+        if (!lostError.empty()) return false;
+        if (ch.setSql(query) == 0) return true;
+        connectionLost();
+        return false;
+    };
 
     std::set<std::string> skip;
     for (const auto& label : structureTables()) {
@@ -428,6 +477,7 @@ bool SynchroniseStructures(StructureRun& run, std::string& error) {
         fm->setCreate(false);
         const int rc = fm->open(rt::OpenMode::ReadWrite);
         fm->setCreate(create);
+        if (rc != 0 && connectionLost()) break;
         if (rc == 0) {
             fm->close();
             skip.insert(label);
@@ -441,17 +491,30 @@ bool SynchroniseStructures(StructureRun& run, std::string& error) {
     skip.insert("VOQDBUpdateLog");
 
     SchemaSync sync(send, log, probe);
-    sync.setLookup([&](const std::string& query) { return ch.setSql(query) == 0 && ch.next() == 0; });
+    sync.setLookup([&](const std::string& query) {
+        if (!lostError.empty()) return false;
+        if (ch.setSql(query) == 0) return ch.next() == 0;
+        connectionLost();
+        return false;
+    });
     for (const auto& label : structureTables()) {
+        if (!lostError.empty()) break;
         rt::FileManager* fm = rt::fileManager(label);
         if (!fm) continue;
-        if (skip.count(label))
+        // A complete table still gets its optional keys corrected and the keys it lacks.
+        if (skip.count(label)) {
             sync.correctOptionalKeys(*fm);
-        else
+            sync.addMissingKeys(*fm);
+        } else {
             sync.handleTable(*fm);
+        }
     }
     run.structures = sync.structures();
-    run.widened = WidenConnectColumn(&run.widening);
+    if (lostError.empty()) run.widened = WidenConnectColumn(&run.widening);
+    if (!lostError.empty()) {
+        error = lostError;
+        return false;
+    }
     return true;
 }
 

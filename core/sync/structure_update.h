@@ -54,6 +54,9 @@ public:
     // unique index (new records, stored at once with empty names, then refuse each other) is
     // made again leaving the empty entries out. PostgreSQL and SQLite.
     void correctOptionalKeys(rt::FileManager& table);
+    // A table that is complete: makes each of its keys that the server lacks (a run that was cut
+    // short leaves some unmade). Needs the lookup.
+    void addMissingKeys(rt::FileManager& table);
 
     const std::string& backEnd() const { return backEnd_; }
     const std::string& schemaPrefix() const { return schemaPrefix_; }
@@ -76,6 +79,8 @@ private:
     std::string keyStatement(const rt::TableDef& def, const rt::KeyDef& key, const std::string& name) const;
     bool leavesOutEmpty(const rt::KeyDef& key) const;
     std::string tableName(rt::FileManager& table, bool keep);
+    // A query that finds a row when the key's index is there.
+    std::string keyLookup(const rt::KeyDef& key, const std::string& name) const;
     std::string columnName(const rt::FieldDesc& field) const;
 
     bool exists(const std::string& name, const std::string& columns) const;

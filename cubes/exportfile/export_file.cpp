@@ -1,6 +1,9 @@
 #include "cubes/exportfile/export_file.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "core/helpers/text_helpers.h"
 #include "core/scripts/sql_scripts.h"
 #include "runtime/data/errors.h"
+#include "runtime/os/files.h"
 #include "runtime/text/strings.h"
 #include "runtime/ui/dialogs.h"
 
@@ -344,10 +348,18 @@ rt::Byte ExportCube() {
     if (!ok) error = "Der Cube-Name taugt nicht als Dateiname.";
     std::error_code ec;
     if (ok) {
+        // Written as a part file that replaces an earlier file only when whole; its table is
+        // closed by then, so nothing of SQLite's stays beside it.
         fs::create_directories(exportFolder(), ec);
-        fs::remove(path, ec);
+        const std::string part = rt::partFileName(path);
+        GLO.ImportFile = part;
         ok = writeRecords(records, error);
-        if (!ok) fs::remove(path, ec);
+        if (ok && std::rename(part.c_str(), path.c_str()) != 0) {
+            error = std::strerror(errno);
+            ok = false;
+        }
+        if (!ok)
+            for (const char* end : {"", "-wal", "-shm", "-journal"}) fs::remove(part + end, ec);
     }
     if (ok)
         rt::message("Exportdatei " + path + " erstellt", "Export");

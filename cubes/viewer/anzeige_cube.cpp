@@ -442,10 +442,16 @@ void Viewer::excel() {
                                               std::string(CUBK.CubeName.clipped()) + ".XLS");
     auto flag = [&](int control) { return w_[control].value() == "1" ? 1 : 0; };
     pivot().setReportErrors(true);
-    pivot().oleCall("ExportToExcel", {file, flag(InclSums), flag(InclFormat), flag(InclColor), flag(ExclRepeat)});
+    bool exported = false;
+    pivot().oleCall("ExportToExcel", {file, flag(InclSums), flag(InclFormat), flag(InclColor), flag(ExclRepeat)},
+                    &exported);
     pivot().setReportErrors(false);
     if (w_[StartExcel].value() != "1") return;
-    if (rt::fileExists(file))
+    const bool there = rt::fileExists(file);
+    // A failed export was told and left an earlier file as it was: that one is not opened as if
+    // it were new.
+    if (!exported && there) return;
+    if (there)
         RunShellExecute(static_cast<long>(w_.id()), file);
     else
         rt::message("Datei " + file + " wurde nicht angelegt", "Dateifehler", rt::MessageIcon::Information);

@@ -142,8 +142,16 @@ int FileManager::buildKeys() {
 }
 
 int FileManager::useFile() {
-    if (driver_->isOpen()) return 0;
+    if (driver_->isOpen()) {
+        driver_->reconnectIfLost();
+        return 0;
+    }
     return physicalOpen(OpenMode::ReadWrite);
+}
+
+bool FileManager::connectionLost() const {
+    Store* store = driver_->isOpen() ? driver_->store() : nullptr;
+    return store && store->lost();
 }
 
 #define RT_USE_FILE()        \

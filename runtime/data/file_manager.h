@@ -160,6 +160,8 @@ public:
 
     // Error of the last operation of this manager (also in the thread's error status).
     int lastError() const { return lastError_; }
+    // Server table: its connection to the server is gone (after an operation that failed).
+    bool connectionLost() const;
 
     // For the relation manager and views.
     int fail(int code, std::string fileErrorCode = {}, std::string fileErrorText = {});

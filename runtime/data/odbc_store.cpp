@@ -5,6 +5,7 @@
 #include <sqlext.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -48,9 +49,12 @@ void diagnostics(SQLSMALLINT type, SQLHANDLE handle, StoreError& error) {
                       up.find("DUPLICATE KEY") != std::string::npos;
 }
 
+using Clock = std::chrono::steady_clock;
+
 class OdbcStatement : public Statement {
 public:
-    OdbcStatement(SQLHSTMT stmt, bool bindResults) : stmt_(stmt), bindResults_(bindResults) {}
+    OdbcStatement(SQLHSTMT stmt, bool bindResults, std::shared_ptr<Clock::time_point> lastAnswer)
+        : stmt_(stmt), bindResults_(bindResults), lastAnswer_(std::move(lastAnswer)) {}
     ~OdbcStatement() override { SQLFreeHandle(SQL_HANDLE_STMT, stmt_); }
 
     void bind(int i, const SqlParam& p) override {
@@ -119,6 +123,7 @@ public:
             diagnostics(SQL_HANDLE_STMT, stmt_, error);
             return false;
         }
+        *lastAnswer_ = Clock::now();
         SQLLEN rows = 0;
         SQLRowCount(stmt_, &rows);
         rows_ = rows;
@@ -282,6 +287,7 @@ private:
 
     SQLHSTMT stmt_;
     bool bindResults_ = false;
+    std::shared_ptr<Clock::time_point> lastAnswer_;  // the store's
     bool described_ = false;
     std::vector<Bound> bound_;
     std::vector<SqlParam> params_;
@@ -311,8 +317,20 @@ public:
     // The driver knows its connection to be gone (it lost the server on an earlier call).
     bool connectionDead() const {
         SQLUINTEGER dead = SQL_CD_FALSE;
-        return SQL_SUCCEEDED(SQLGetConnectAttr(dbc_, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
-               dead == SQL_CD_TRUE;
+        return lost_ || (SQL_SUCCEEDED(SQLGetConnectAttr(dbc_, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+                         dead == SQL_CD_TRUE);
+    }
+
+    bool lost() override {
+        if (connectionDead()) return true;
+        // A server that went away and came back says nothing to an idle client, whose next
+        // statement would fail: after a pause one question tells. The in-process SQLite back end
+        // cannot go away.
+        if (dialect_ == Dialect::SQLite || Clock::now() - *lastAnswer_ < std::chrono::seconds(serverIdleSeconds()))
+            return false;
+        StoreError ignored;
+        lost_ = !exec("SELECT 1", ignored);
+        return lost_;
     }
 
     std::unique_ptr<Statement> prepare(const std::string& sql, StoreError& error) override {
@@ -327,7 +345,7 @@ public:
             SQLFreeHandle(SQL_HANDLE_STMT, stmt);
             return nullptr;
         }
-        return std::make_unique<OdbcStatement>(stmt, bindResults_);
+        return std::make_unique<OdbcStatement>(stmt, bindResults_, lastAnswer_);
     }
 
     bool exec(const std::string& sql, StoreError& error) override {
@@ -339,7 +357,10 @@ public:
         auto text = sql;
         SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
         bool ok = SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA;
-        if (!ok) diagnostics(SQL_HANDLE_STMT, stmt, error);
+        if (!ok)
+            diagnostics(SQL_HANDLE_STMT, stmt, error);
+        else
+            *lastAnswer_ = Clock::now();
         SQLFreeHandle(SQL_HANDLE_STMT, stmt);
         return ok;
     }
@@ -451,11 +472,18 @@ private:
     Dialect dialect_;
     std::string database_;
     bool bindResults_ = false;
+    bool lost_ = false;  // it stopped answering
+    std::shared_ptr<Clock::time_point> lastAnswer_ = std::make_shared<Clock::time_point>(Clock::now());
 };
 
 thread_local std::map<std::string, std::weak_ptr<Store>> tServerStores;
 
 }  // namespace
+
+std::atomic<int>& serverIdleSeconds() {
+    static std::atomic<int> seconds{2};
+    return seconds;
+}
 
 std::shared_ptr<Store> openServerStore(const std::string& connectString, StoreError& error) {
     auto it = tServerStores.find(connectString);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -68,6 +69,10 @@ public:
     bool commit(StoreError& error);
     void rollback();
     virtual void setBusyTimeout(int seconds) {}
+    // A server's connection that is gone: the driver knows it, or, unused for a while, it no
+    // longer answers. Its tables then take a new one before their next action.
+    virtual bool lost() { return false; }
+    bool inTransaction() const { return depth_ > 0; }
     // Pass-through SQL text of the program, adapted to the back end (dbo, catalogue).
     virtual std::string adaptSql(std::string_view sql, StoreError& error) { return std::string(sql); }
 
@@ -118,6 +123,10 @@ private:
 // ownerOnly: a file created here is readable and writable by its owner only (0600).
 std::shared_ptr<Store> openLocalStore(const std::string& path, bool create, bool readOnly, StoreError& error,
                                       bool ownerOnly = false);
+
+// Seconds a server connection may stay unused before its next use first asks whether the server
+// still answers (tests make it 0).
+std::atomic<int>& serverIdleSeconds();
 
 // Every lock the process takes on an SQLite file (local files, and the SQLite ODBC driver's)
 // outlives the close of any other descriptor of that file. Done before main; false when the

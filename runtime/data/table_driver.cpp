@@ -208,6 +208,7 @@ int TableDriver::openServer(const std::string& name, const std::string& connect,
                             StoreError& error) {
     store_ = openServerStore(connect, error);
     if (!store_) return failed(error);
+    connect_ = connect;
     std::string tableName = name;
     // The SQLite back end keeps the tables of schema dbo in the file itself.
     if (store_->dialect() == Dialect::SQLite && name.find('.') != std::string::npos &&
@@ -251,6 +252,21 @@ void TableDriver::close() {
     store_.reset();
     lastRead_.reset();
     rowKey_ = -1;
+}
+
+void TableDriver::reconnectIfLost() {
+    if (local_ || !store_ || store_->inTransaction() || !store_->lost()) return;
+    StoreError error;
+    auto fresh = openServerStore(connect_, error);
+    if (!fresh) return;
+    // The statements belong to the old connection; the next read runs its query anew from the
+    // place kept.
+    sqlStmt_.reset();
+    cursor_ = nullptr;
+    cursorActive_ = false;
+    statements_.clear();
+    slots_.clear();
+    store_ = std::move(fresh);
 }
 
 void TableDriver::endSql() { sqlStmt_.reset(); }

@@ -51,6 +51,10 @@ public:
     // an error number (the file keeps its keys as they were).
     int rebuildKeys(const std::string& name, StoreError& error);
     bool isOpen() const { return store_ != nullptr; }
+    // Server: a lost connection is replaced by a new one (outside a transaction), the reading
+    // position kept; without a server to answer the old one stays and the action fails with its
+    // error.
+    void reconnectIfLost();
     Store* store() const { return store_.get(); }
     const std::string& openedName() const { return openedName_; }
 
@@ -156,6 +160,7 @@ private:
     const TableDef& def_;
     std::shared_ptr<Store> store_;
     std::string openedName_;
+    std::string connect_;  // server: the connect string it was opened with
     TableSql sql_;
     bool local_ = true;
     std::map<std::string, std::unique_ptr<Statement>> statements_;

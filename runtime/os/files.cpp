@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -53,17 +54,100 @@ std::string writeTarget(const std::string& path) {
     return path;
 }
 
-std::string tempNameBeside(const std::string& target) {
-    static thread_local std::mt19937_64 gen{std::random_device{}()};
-    const auto cut = target.rfind('/');
-    const std::string folder = cut == std::string::npos ? std::string() : target.substr(0, cut + 1);
-    const std::string name = cut == std::string::npos ? target : target.substr(cut + 1);
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(gen()));
-    return folder + "." + name + suffix;
+std::string tempNameBeside(const std::string& target) { return partFileName(target); }
+
+// The start time of a process in clock ticks after boot ("" when it does not run).
+std::string processStart(long pid) {
+    const auto stat = readFile("/proc/" + std::to_string(pid) + "/stat", 4096);
+    if (!stat) return {};
+    const auto close = stat->rfind(')');
+    if (close == std::string::npos) return {};
+    // After the name: the state is field 3, the start time field 22.
+    std::size_t pos = close + 1;
+    for (int field = 3; field <= 22; ++field) {
+        pos = stat->find_first_not_of(' ', pos);
+        if (pos == std::string::npos) return {};
+        const auto end = stat->find(' ', pos);
+        if (field == 22) return stat->substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        pos = end;
+    }
+    return {};
 }
 
+std::string shortHostName() {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0) return "host";
+    std::string name = host;
+    // Short, so that the names carrying it stay short.
+    name = name.substr(0, std::min<std::size_t>(name.find('.'), 20));
+    return name.empty() ? std::string("host") : name;
+}
+
+const char* const kPartEnds[] = {".tmp", ".tmp-wal", ".tmp-shm", ".tmp-journal"};
+
 }  // namespace
+
+const std::string& processMark() {
+    static const std::string mark = [] {
+        const long pid = static_cast<long>(::getpid());
+        return std::to_string(pid) + "-" + processStart(pid) + "-" + shortHostName();
+    }();
+    return mark;
+}
+
+bool processMayRun(std::string_view mark) {
+    const auto first = mark.find('-');
+    const auto second = first == std::string_view::npos ? first : mark.find('-', first + 1);
+    if (second == std::string_view::npos) return true;
+    if (mark.substr(second + 1) != shortHostName()) return true;  // another station's
+    const std::string pid(mark.substr(0, first));
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) return true;
+    if (!folderExists("/proc/self")) return true;  // nothing can be told
+    return processStart(std::stol(pid)) == mark.substr(first + 1, second - first - 1);
+}
+
+std::string partFileName(std::string_view target) {
+    static thread_local std::mt19937_64 gen{std::random_device{}()};
+    const std::string path(target);
+    const auto cut = path.rfind('/');
+    const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(gen()));
+    return folder + "." + name + "." + processMark() + suffix;
+}
+
+int removeStalePartFiles(std::string_view folder) {
+    const std::string dir = resolvePath(folder);
+    if (dir.empty()) return 0;
+    int removed = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() < 2 || name[0] != '.') continue;
+        std::string_view rest = name;
+        bool ours = false;
+        for (const char* end : kPartEnds) {
+            const std::string_view e(end);
+            if (rest.size() > e.size() && rest.substr(rest.size() - e.size()) == e) {
+                rest.remove_suffix(e.size());
+                ours = true;
+                break;
+            }
+        }
+        // ".NAME.<mark>.<16 hex digits>"
+        const auto hexDot = rest.rfind('.');
+        if (!ours || hexDot == std::string_view::npos || rest.size() - hexDot - 1 != 16 ||
+            rest.substr(hexDot + 1).find_first_not_of("0123456789abcdef") != std::string_view::npos)
+            continue;
+        const auto markDot = rest.rfind('.', hexDot - 1);
+        if (markDot == std::string_view::npos || markDot == 0) continue;
+        if (processMayRun(rest.substr(markDot + 1, hexDot - markDot - 1))) continue;
+        std::error_code rec;
+        if (entry.is_regular_file(rec) && std::filesystem::remove(entry.path(), rec)) ++removed;
+    }
+    return removed;
+}
 
 bool fileExists(std::string_view path) {
     struct stat st;
@@ -164,19 +248,37 @@ bool ReplacingFile::open(std::string_view path) {
     existed_ = ::stat(target_.c_str(), &st) == 0;
     if (existed_) {
         if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+        // A file its owner made read-only is not replaced behind that.
+        if (::access(target_.c_str(), W_OK) != 0) return fail(errno);
         mode_ = st.st_mode & 07777;
         direct_ = !S_ISREG(st.st_mode);
     } else {
         direct_ = false;
     }
+    const unsigned partMode = existed_ ? 0600 : mode_;
     if (direct_) {
         fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd_ >= 0) partPath_ = target_;
     } else {
-        temp_ = tempNameBeside(target_);
-        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existed_ ? 0600 : mode_);
+        // Without a name the part file vanishes with the process however it ends; it gets one
+        // only once it is complete.
+        const auto cut = target_.rfind('/');
+        const std::string folder = cut == std::string::npos ? std::string(".") : target_.substr(0, cut + 1);
+        fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, partMode);
+        if (fd_ >= 0) {
+            partPath_ = "/proc/self/fd/" + std::to_string(fd_);
+            if (::access(partPath_.c_str(), W_OK) != 0) abandon();
+        }
+        if (fd_ < 0) {
+            // A file system without unnamed files: a named part file, removed on failure.
+            temp_ = tempNameBeside(target_);
+            fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, partMode);
+            if (fd_ >= 0) partPath_ = temp_;
+        }
     }
     if (fd_ < 0) {
         temp_.clear();
+        partPath_.clear();
         return fail(errno);
     }
     return true;
@@ -209,13 +311,28 @@ bool ReplacingFile::commit() {
         return false;
     }
     bool ok = flush();
+    bool inPlace = false;
     if (ok && !direct_) {
         if (existed_) ::fchmod(fd_, static_cast<mode_t>(mode_));
         if (::fsync(fd_) != 0) ok = fail(errno);
+        if (ok && temp_.empty()) {
+            // The complete file gets its name: the target's own when there is none yet, else a
+            // part name that then replaces the target.
+            inPlace =
+                !existed_ && ::linkat(AT_FDCWD, partPath_.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            if (!inPlace) {
+                temp_ = tempNameBeside(target_);
+                if (::linkat(AT_FDCWD, partPath_.c_str(), AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+                    ok = fail(errno);
+                    temp_.clear();
+                }
+            }
+        }
     }
     if (::close(fd_) != 0 && ok) ok = fail(errno);
     fd_ = -1;
-    if (ok && !direct_ && ::rename(temp_.c_str(), target_.c_str()) != 0) ok = fail(errno);
+    partPath_.clear();
+    if (ok && !direct_ && !inPlace && ::rename(temp_.c_str(), target_.c_str()) != 0) ok = fail(errno);
     if (!ok && !temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
     buffer_.clear();
@@ -227,6 +344,7 @@ void ReplacingFile::abandon() {
     fd_ = -1;
     if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
+    partPath_.clear();
     buffer_.clear();
 }
 

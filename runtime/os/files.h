@@ -35,10 +35,24 @@ std::optional<std::string> readFile(std::string_view path, std::size_t maxBytes 
 // sets errorText (when given) to the system's reason.
 bool writeFileReplacing(std::string_view path, std::string_view content, std::string* errorText = nullptr);
 
+// A mark naming this process among all that run or ran on this machine: its number, its start
+// time and the host. Files that live only as long as their writer carry it in their names, so
+// that a later start can tell those whose writer is gone.
+const std::string& processMark();
+// False only when `mark` is provably of a process of this host that no longer runs.
+bool processMayRun(std::string_view mark);
+// A name for a part file of `target` beside it: ".NAME.<mark>.<hex>.tmp".
+std::string partFileName(std::string_view target);
+// Removes from `folder` the part files (with SQLite's "-wal", "-shm" and "-journal" beside them)
+// whose writers are gone. Returns how many files it removed.
+int removeStalePartFiles(std::string_view folder);
+
 // A file written piece by piece into a part file beside its target, which replaces the target
 // only when every byte is written: a failed or abandoned write removes the part file and leaves
-// the old file as it was. A target that is a symbolic link is written through the link; a
-// target that is no plain file (a device) is written into directly, since it cannot be replaced.
+// the old file as it was. The part file has no name until it is complete where the file system
+// allows it, so a process killed while writing leaves nothing behind. A target that is a
+// symbolic link is written through the link; a target that is no plain file (a device) is
+// written into directly, since it cannot be replaced.
 //
 //   rt::ReplacingFile out;
 //   if (!out.open(name)) ...out.errorText()...;
@@ -60,6 +74,9 @@ public:
     bool commit();
     // Drops the part file; the target stays as it was.
     void abandon();
+    // A name under which a writer that only takes file names (a library) writes the part file,
+    // instead of write(); it must have closed the file before commit().
+    const std::string& partPath() const { return partPath_; }
 
     int error() const { return error_; }  // errno of the first failure, 0 for none
     std::string errorText() const;
@@ -74,7 +91,8 @@ private:
     unsigned mode_ = 0666;
     int error_ = 0;
     std::string target_;
-    std::string temp_;
+    std::string temp_;      // the part file's name, empty while it has none
+    std::string partPath_;  // the name that reaches the part file
     std::string buffer_;
 };
 

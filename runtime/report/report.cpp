@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <regex>
 
 #include "runtime/os/files.h"
 #include "runtime/os/trace.h"
@@ -619,13 +620,15 @@ void Report::endReport() {
 void Report::writePage() {
     if (!folderMade_) {
         std::string base = folderWanted_;
+        // The folder's name carries the process, so that a later start can tell it left behind.
+        const std::string folderName = "/voqrpt-" + processMark() + "-XXXXXX";
         if (base.empty()) {
             std::error_code ec;
             std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
             // Page list entries hold at most 128 characters.
-            base = ec || temp.native().size() > 90 ? std::string(".") : temp.native();
+            base = ec || temp.native().size() + folderName.size() + 11 > 128 ? std::string(".") : temp.native();
         }
-        std::string templ = base + "/voqrpt-XXXXXX";
+        std::string templ = base + folderName;
         if (!mkdtemp(templ.data())) {
             trace("report: cannot make a folder for the page pictures in " + base);
             templ = base;
@@ -639,6 +642,32 @@ void Report::writePage() {
     pageFiles_.push_back(file);
     pages_.push_back({file});
     if (keepData_) data_.push_back(page_);
+}
+
+int removeStalePagePictures() {
+    std::error_code ec;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    if (ec) return 0;
+    int removed = 0;
+    static const std::regex page(R"(P\d{5}\.svg)");
+    for (const auto& entry : std::filesystem::directory_iterator(temp, ec)) {
+        const std::string name = entry.path().filename().string();
+        // "voqrpt-<mark>-XXXXXX"
+        constexpr std::string_view lead = "voqrpt-";
+        if (name.size() <= lead.size() + 7 || name.compare(0, lead.size(), lead) != 0 || name[name.size() - 7] != '-')
+            continue;
+        std::error_code dec;
+        if (!entry.is_directory(dec) || entry.is_symlink(dec)) continue;
+        if (processMayRun(std::string_view(name).substr(lead.size(), name.size() - lead.size() - 7))) continue;
+        for (const auto& file : std::filesystem::directory_iterator(entry.path(), dec)) {
+            std::error_code fec;
+            if (std::regex_match(file.path().filename().string(), page) && file.is_regular_file(fec) &&
+                std::filesystem::remove(file.path(), fec))
+                ++removed;
+        }
+        std::filesystem::remove(entry.path(), dec);  // only when nothing else is in it
+    }
+    return removed;
 }
 
 // ---- Printing --------------------------------------------------------------------------------
@@ -740,6 +769,8 @@ bool Report::flush() {
     if (!job_) return true;
     bool ok = job_->end();
     job_.reset();
+    // The pages went out, but the file could not be finished: the earlier one is unchanged.
+    if (!ok && !options_.outputFile.empty()) message(cannotWrite(options_.outputFile), "Drucken", MessageIcon::Hand);
     // The next job goes to the output the report was given again.
     if (pdfInstead_) options_.outputFile = callerFile_;
     pdfInstead_ = false;

@@ -65,6 +65,10 @@ struct PageData {
     const PageItem* findText(std::string_view text) const;
 };
 
+// Removes the page pictures (and their folders) that reports of processes no longer running left
+// in the temporary folder; returns how many pictures it removed. For the program's start.
+int removeStalePagePictures();
+
 class Report {
 public:
     explicit Report(std::string title = {});

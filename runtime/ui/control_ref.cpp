@@ -334,9 +334,9 @@ bool ControlRef::oleSet(std::string_view path, const AutoValue& value, const std
     return ok;
 }
 
-AutoValue ControlRef::oleCall(std::string_view path, const std::vector<AutoValue>& args) {
+AutoValue ControlRef::oleCall(std::string_view path, const std::vector<AutoValue>& args, bool* ok) {
     return guarded(
-        *this, [&](AutomationObject& o) { return automationCall(o, path, args); }, nullptr);
+        *this, [&](AutomationObject& o) { return automationCall(o, path, args); }, ok);
 }
 
 }  // namespace rt

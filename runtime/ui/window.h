@@ -118,7 +118,8 @@ public:
     bool reportErrors() const;
     AutoValue oleGet(std::string_view path, const std::vector<AutoValue>& args = {});
     bool oleSet(std::string_view path, const AutoValue& value, const std::vector<AutoValue>& args = {});
-    AutoValue oleCall(std::string_view path, const std::vector<AutoValue>& args = {});
+    // `ok` (when given) tells whether the call succeeded.
+    AutoValue oleCall(std::string_view path, const std::vector<AutoValue>& args = {}, bool* ok = nullptr);
 
 private:
     ListData& editListWithoutRows();  // for rows that replace all there are

@@ -18,7 +18,9 @@
 #include "pivot/load_progress.h"
 #include "pivot/number_format.h"
 #include "runtime/data/streaming_connect.h"
+#include "runtime/os/files.h"
 #include "tests/pivot/pivot_fixture.h"
+#include "tests/support/command_output.h"
 
 using namespace pivottest;
 using rt::AutoValue;
@@ -232,6 +234,51 @@ TEST_F(PivotControlTest, ExcelExportReadsBackWithItsNumbersAndShape) {
               "Ährenfeld;210;355.25\n"
               "Zeppelin;500;64\n"
               "FORMAT General\n");
+}
+
+// The child of the next test: exports into the file given it, again and again, until killed.
+TEST_F(PivotControlTest, ChildExportingOnAndOn) {
+    const std::string file = voq::test::KilledWriter::childRole();
+    if (file.empty()) GTEST_SKIP() << "the child of AKilledOrFullExportLeavesTheEarlierFile";
+    for (;;) rt::automationCall(*control_, "ExportToExcel", {file, 1, 1, 1, 0});
+}
+
+// Killed while it writes or stopped by a full disk, the export leaves the earlier file as it was
+// and nothing beside it; the full disk is the control's error.
+TEST_F(PivotControlTest, AKilledOrFullExportLeavesTheEarlierFile) {
+    voq::test::TempDir out;
+    const std::string file = out.file("Verkauf.XLS");
+    rt::automationCall(*control_, "ExportToExcel", {file, 0, 0, 0, 0});
+    const auto earlier = rt::readFile(file);
+    ASSERT_TRUE(earlier);
+    auto onlyTheFile = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(out.path())) names.push_back(e.path().filename());
+        return names == std::vector<std::string>{"Verkauf.XLS"};
+    };
+    auto readable = [&] {
+        return voq::test::commandOutput(
+                   "python3 -c \"import sys, zipfile; "
+                   "print(zipfile.ZipFile(sys.argv[1]).testzip())\" '" +
+                   file + "' 2>&1") == "None\n";
+    };
+    for (long bytes : {1L, 1L, 2000L, 4000L, 1L}) {
+        SCOPED_TRACE(bytes);
+        voq::test::KilledWriter child("PivotControlTest.ChildExportingOnAndOn", file);
+        ASSERT_TRUE(child.killWhileWriting(out.path(), bytes));
+        EXPECT_TRUE(onlyTheFile());
+        EXPECT_TRUE(readable());
+    }
+    const auto before = rt::readFile(file);
+    try {
+        voq::test::FileSizeLimit full(1000);
+        rt::automationCall(*control_, "ExportToExcel", {file, 1, 1, 1, 0});
+        ADD_FAILURE() << "a full disk was taken for a written file";
+    } catch (const rt::AutomationError& e) {
+        EXPECT_NE(std::string(e.what()).find(file + ": "), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(rt::readFile(file) == before) << "the earlier file changed";
+    EXPECT_TRUE(onlyTheFile());
 }
 
 // The sheet as openpyxl reads it: its name, then one line per row with numbers marked "#".

@@ -50,6 +50,31 @@ private:
     std::string connect_;
 };
 
+// A PostgreSQL cluster of the test's own (on a free port, in a folder of its own), which the test
+// may stop, kill and start again without disturbing the shared one; removed at the end of its
+// scope. connectString() is empty when it could not be made.
+class PgPrivateCluster {
+public:
+    PgPrivateCluster();
+    ~PgPrivateCluster();
+    PgPrivateCluster(const PgPrivateCluster&) = delete;
+    PgPrivateCluster& operator=(const PgPrivateCluster&) = delete;
+    // Its database "voq" with the schema "dbo" first in the search path.
+    const std::string& connectString() const { return connect_; }
+    int port() const { return port_; }
+    bool start();  // anew: a server still running or stopping is stopped first
+    void stop();   // a fast shutdown: every connection is ended
+    // A shell command that stops it from inside (the server runs it for a test that wants the
+    // server gone in the middle of a statement).
+    std::string stopCommand() const;
+
+private:
+    bool run(const std::string& action);
+    int port_ = 0;
+    std::string folder_;
+    std::string connect_;
+};
+
 // Runs one statement through ODBC on a connect string; returns the driver's message on failure,
 // an empty string on success. For fixtures only.
 std::string execSql(const std::string& connectString, const std::string& sql);
@@ -66,6 +91,25 @@ public:
 private:
     unsigned long old_ = 0;
     void (*oldHandler_)(int) = nullptr;
+};
+
+// A writer killed in the middle: this test program started again on one test of its own,
+// which finds itself the child through childRole() (empty in the parent) and writes on until it
+// is killed.
+class KilledWriter {
+public:
+    // `test` is the gtest filter of the child's test; `role` is what childRole() gives it.
+    KilledWriter(const std::string& test, const std::string& role);
+    ~KilledWriter();
+    KilledWriter(const KilledWriter&) = delete;
+    KilledWriter& operator=(const KilledWriter&) = delete;
+    static std::string childRole();
+    // Waits (up to a minute) until the child holds a file in `folder` open for writing that has
+    // at least `bytes`, then kills it with SIGKILL. True when it was killed there.
+    bool killWhileWriting(const std::filesystem::path& folder, long bytes);
+
+private:
+    int pid_ = -1;
 };
 
 }  // namespace voq::test

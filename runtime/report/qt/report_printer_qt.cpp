@@ -2,9 +2,11 @@
 
 #include <QFile>
 #include <QFont>
+#include <QIODevice>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
@@ -13,6 +15,7 @@
 
 #include <memory>
 
+#include "runtime/os/files.h"
 #include "runtime/os/path.h"
 #include "runtime/os/trace.h"
 #include "runtime/report/report_printer.h"
@@ -67,41 +70,61 @@ bool readPage(const QByteArray& svg, QByteArray& withoutTexts, std::vector<PageT
     return true;
 }
 
+// The PDF's bytes on their way into the part file of the target.
+class PartFileDevice : public QIODevice {
+public:
+    explicit PartFileDevice(ReplacingFile& file) : file_(file) {}
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override {
+        return file_.write(std::string_view(data, static_cast<std::size_t>(length))) ? length : -1;
+    }
+
+private:
+    ReplacingFile& file_;
+};
+
 class QtReportPrinter : public ReportPrinter {
 public:
     bool begin(const PrintJobOptions& options) override {
-        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        end();
         refused_ = false;
         if (!options.outputFile.empty()) {
-            // The PDF writer opens its file only when the first page starts; a folder that does
-            // not exist or a file without the right to write is found out here, before anything
-            // is taken for printed.
-            const QString path = QString::fromStdString(resolvePath(options.outputFile));
-            QFile probe(path);
-            if (!probe.open(QIODevice::WriteOnly)) {
-                trace("report: cannot write " + options.outputFile);
+            // The PDF goes into a part file that replaces an earlier file only when the job has
+            // ended whole. A folder that does not exist or a file without the right to write is
+            // found out here, before anything is taken for printed.
+            if (!file_.open(options.outputFile)) {
+                trace("report: cannot write " + options.outputFile + ": " + file_.errorText());
                 return false;
             }
-            probe.close();
-            printer_->setOutputFormat(QPrinter::PdfFormat);
-            printer_->setOutputFileName(path);
-        } else {
-            QPrinterInfo info = options.printer.empty()
-                                    ? QPrinterInfo::defaultPrinter()
-                                    : QPrinterInfo::printerInfo(QString::fromStdString(options.printer));
-            if (info.isNull()) {
-                trace("report: no printer " + (options.printer.empty() ? std::string("(default)") : options.printer));
-                return false;
-            }
-            printer_->setPrinterName(info.printerName());
+            fileName_ = options.outputFile;
+            partDevice_ = std::make_unique<PartFileDevice>(file_);
+            partDevice_->open(QIODevice::WriteOnly);
+            auto pdf = std::make_unique<QPdfWriter>(partDevice_.get());
+            pdf->setResolution(1200);
+            pdf->setTitle(QString::fromStdString(options.title));
+            device_ = std::move(pdf);
+            return true;
         }
-        printer_->setDocName(QString::fromStdString(options.title));
-        printer_->setFullPage(true);
+        QPrinterInfo info = options.printer.empty()
+                                ? QPrinterInfo::defaultPrinter()
+                                : QPrinterInfo::printerInfo(QString::fromStdString(options.printer));
+        if (info.isNull()) {
+            trace("report: no printer " + (options.printer.empty() ? std::string("(default)") : options.printer));
+            return false;
+        }
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setPrinterName(info.printerName());
+        printer->setDocName(QString::fromStdString(options.title));
+        printer->setFullPage(true);
+        device_ = std::move(printer);
         return true;
     }
 
     bool printPage(const std::string& pageFile) override {
-        if (!printer_) return false;
+        if (!device_) return false;
         QFile in(QString::fromStdString(resolvePath(pageFile)));
         QByteArray data, rest;
         std::vector<PageText> texts;
@@ -124,17 +147,17 @@ public:
         QPageSize size(landscape ? points.transposed() : points, QPageSize::Point, QString(), QPageSize::FuzzyMatch);
         QPageLayout layout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
         if (!painter_) {
-            printer_->setPageLayout(layout);
+            device_->setPageLayout(layout);
             painter_ = std::make_unique<QPainter>();
-            if (!painter_->begin(printer_.get())) {
+            if (!painter_->begin(device_.get())) {
                 trace("report: the printer cannot start");
                 painter_.reset();
                 refused_ = true;
                 return false;
             }
         } else {
-            printer_->setPageLayout(layout);
-            if (!printer_->newPage()) return false;
+            device_->setPageLayout(layout);
+            if (!device_->newPage()) return false;
         }
         QRectF target(0, 0, painter_->device()->width(), painter_->device()->height());
         svg.render(painter_.get(), target);
@@ -168,9 +191,21 @@ public:
 
     bool end() override {
         bool ok = true;
+        const bool printed = painter_ != nullptr;
         if (painter_) ok = painter_->end();
         painter_.reset();
-        printer_.reset();
+        device_.reset();
+        partDevice_.reset();
+        if (!fileName_.empty()) {
+            // A PDF without its end cannot be read, and a job without a page has nothing to
+            // give: the earlier file stays then.
+            if (ok && printed && !file_.commit()) {
+                trace("report: cannot write " + fileName_ + ": " + file_.errorText());
+                ok = false;
+            }
+            file_.abandon();
+            fileName_.clear();
+        }
         return ok;
     }
 
@@ -180,7 +215,10 @@ public:
 
 private:
     bool refused_ = false;
-    std::unique_ptr<QPrinter> printer_;
+    ReplacingFile file_;
+    std::string fileName_;
+    std::unique_ptr<PartFileDevice> partDevice_;
+    std::unique_ptr<QPagedPaintDevice> device_;  // the printer or the PDF writer
     std::unique_ptr<QPainter> painter_;
 };
 

@@ -504,6 +504,60 @@ TEST_F(Runs, ARefusedStatementIsShownWithItsReason) {
     EXPECT_NE(clip.find("alter table dbo.VOQCUBEGRUPPE add ACTIV SMALLINT\r\nGO\r\n"), std::string::npos);
 }
 
+// The server goes away in the middle of a run (a cluster of the test's own stops as the first
+// index is made): the run stops with the error and the program ends; the next run, finding the
+// table with all its columns, still makes the keys the cut-short run left unmade.
+TEST_F(Runs, AServerLostInTheMiddleEndsTheRunAndTheNextMakesTheMissingKeys) {
+    voq::test::PgPrivateCluster cluster;
+    if (cluster.connectString().empty()) {
+        if (voq::test::pgRequired()) FAIL() << "no PostgreSQL cluster of the test's own";
+        GTEST_SKIP() << "no PostgreSQL cluster of the test's own";
+    }
+    const std::string cs = cluster.connectString();
+    ASSERT_EQ(voq::test::execSql(cs,
+                                 "CREATE FUNCTION stop_here() RETURNS event_trigger LANGUAGE plpgsql AS $$BEGIN "
+                                 "COPY (SELECT 1) TO PROGRAM '" +
+                                     cluster.stopCommand() + " >/dev/null 2>&1 &'; PERFORM pg_sleep(60); END$$"),
+              "");
+    ASSERT_EQ(voq::test::execSql(cs,
+                                 "CREATE EVENT TRIGGER stop_here ON ddl_command_start WHEN TAG IN ('CREATE INDEX') "
+                                 "EXECUTE FUNCTION stop_here()"),
+              "");
+    GLO.ConnectString = cs;
+    GLO.Database = "voq";
+    user_.queueMessageBoxAnswer(rt::button::Ok);
+    Result cut = runSync();
+    EXPECT_EQ(cut.halted, 1);
+    const auto box = user_.lastMessageBox();
+    EXPECT_EQ(box.title, "");
+    EXPECT_NE(box.text.find("\r\n\r\n"), std::string::npos) << box.text;
+    // The statement the server went away in is no refusal.
+    EXPECT_TRUE(cut.run.failures.empty());
+    EXPECT_EQ(cut.run.statements.end(),
+              std::find_if(cut.run.statements.begin(), cut.run.statements.end(),
+                           [](const std::string& s) { return s.find("VOQCUBEDETAIL") != s.npos; }));
+
+    ASSERT_TRUE(cluster.start());
+    ASSERT_EQ(voq::test::execSql(cs, "DROP EVENT TRIGGER stop_here"), "");
+    const std::string indexes = "SELECT indexname FROM pg_indexes WHERE schemaname = 'dbo' ORDER BY indexname";
+    const Lines before = firstColumn(cs, indexes);
+    EXPECT_EQ(before, Lines{"pk_cubkid"});
+    Result next = runSync();
+    EXPECT_EQ(next.halted, -1);
+    for (const auto& f : next.run.failures) ADD_FAILURE() << f.statement << ": " << f.error;
+    const Lines made = firstColumn(cs, indexes);
+    for (const char* key : {"pk_cubkid", "k_cubkname", "k_cubkid_cubg", "k_cubdidcubkposnr", "k_cubgname"})
+        EXPECT_NE(std::find(made.begin(), made.end(), key), made.end()) << key;
+    const std::string cutShort = "create unique index K_CUBKNAME on dbo.VOQCUBEKOPF (CUBENAME)";
+    EXPECT_NE(std::find_if(next.run.statements.begin(), next.run.statements.end(),
+                           [&](const std::string& s) { return s.rfind(cutShort, 0) == 0; }),
+              next.run.statements.end());
+    // Everything in place: the third run sends nothing.
+    Result third = runSync();
+    EXPECT_TRUE(third.run.statements.empty());
+    EXPECT_EQ(firstColumn(cs, indexes), made);
+}
+
 // New cube headers and groups are stored at once with empty names: their name keys leave empty
 // names out, so that stations adding at the same time never refuse each other. A database made
 // by an earlier version, with plain unique indexes there, gets them corrected by the next run.

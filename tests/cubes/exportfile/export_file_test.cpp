@@ -216,6 +216,30 @@ TEST_P(ExportFileTest, AFieldTheDatabaseRefusesTakesTheWholeCubeBack) {
     EXPECT_EQ(count("VOQCUBEDETAIL"), 3);
 }
 
+// A disk too full for the new file: told, and the earlier file stays as it was with nothing of the
+// attempt beside it.
+TEST_P(ExportFileTest, AnExportThatCannotBeWrittenWholeLeavesTheEarlierFile) {
+    exportCube(16, {rt::button::Ok, rt::button::Ok});
+    std::ifstream in(exported_, std::ios::binary);
+    const std::string earlier((std::istreambuf_iterator<char>(in)), {});
+    in.close();
+    ASSERT_FALSE(earlier.empty());
+    std::vector<std::string> shown;
+    {
+        voq::test::FileSizeLimit full(3 * 4096);
+        shown = exportCube(16, {rt::button::Ok, rt::button::Ok});
+    }
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().rfind("Exportdatei " + exported_ + " nicht erstellt: ", 0), 0u) << shown.back();
+    std::ifstream again(exported_, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), earlier);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(exported_).parent_path()))
+        names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"Umsatz.GNF"});
+    EXPECT_EQ(GLO.ImportFile.get().clipped(), "");
+}
+
 TEST_P(ExportFileTest, UnreadableFilesImportNothing) {
     std::ofstream(file("Text.GNF")) << "K;Umsatz;kein Cube\n";
     for (const std::string& path : {file("Fehlt.GNF"), file("Text.GNF")}) {

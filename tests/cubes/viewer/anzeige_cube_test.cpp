@@ -3,6 +3,7 @@
 #include "cubes/viewer/anzeige_cube.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "core/helpers/log_helpers.h"
 #include "core/sync/structure_update.h"
 #include "cubes/datefilter/input_date_box.h"
+#include "runtime/os/process.h"
 #include "runtime/os/trace.h"
 #include "runtime/text/date_time.h"
 #include "runtime/thread/thread.h"
@@ -127,8 +129,10 @@ public:
     }
     rt::AutoValue call(std::string_view method, const std::vector<rt::AutoValue>& args) override {
         r.add(std::string(method) + "(" + argList(args) + ")");
+        if (method == "ExportToExcel" && failExport) throw rt::AutomationError("ExportToExcel: voll");
         return {};
     }
+    std::atomic<bool> failExport{false};
     bool doVerb(int verb) override {
         r.add("verb " + std::to_string(verb));
         return true;
@@ -499,6 +503,30 @@ TEST_F(AnzeigeCubeTest, ExcelExportAndItsFolder) {
     EXPECT_EQ(box.title, "Dateifehler");
     close(w);
     EXPECT_EQ(std::string(GLO.Excelpfad.get().clipped()), file("aus"));
+}
+
+// An export that failed was told; the earlier file it left is not opened as if it were new.
+TEST_F(AnzeigeCubeTest, AFailedExcelExportOpensNoEarlierFile) {
+    std::filesystem::create_directory(file("aus"));
+    GLO.Excelpfad = file("aus");
+    std::ofstream(file("aus") + "/Umsatz.XLS") << "früher";
+    rt::setShellOpenProgram("/nonexistent/opener");  // an open would be told as failed
+    open(addCube({}));
+    const rt::WindowId w = viewer();
+    EXPECT_EQ(user_.value(w, StartExcel), "1");
+    {
+        std::lock_guard lock(pivotsMutex_);
+        pivots_.back()->failExport = true;
+    }
+    const std::size_t before = user_.messageBoxes().size();
+    user_.queueMessageBoxAnswer(rt::button::Ok);
+    user_.press(w, Excel);
+    const auto boxes = user_.messageBoxes();
+    ASSERT_EQ(boxes.size(), before + 1);
+    EXPECT_EQ(boxes.back().text, "ExportToExcel: voll");
+    close(w);
+    EXPECT_EQ(user_.messageBoxes().size(), before + 1);
+    rt::setShellOpenProgram("");
 }
 
 TEST_F(AnzeigeCubeTest, TextDumpToTheTrace) {

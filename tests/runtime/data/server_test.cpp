@@ -791,3 +791,66 @@ TEST_P(Server, ValuesLongerThanTheirColumnArriveWhole) {
     EXPECT_EQ(r.Name.str(), longText);
     fm.close();
 }
+
+// A list or form keeps its tables open while their server stops and starts again (a cluster of
+// the test's own). What is saved while the server is away fails with the driver's error and
+// leaves the records as they were; the next action after the server is back connects anew, and
+// reading goes on from where it was.
+TEST(ServerGoneAndBack, TheNextActionAfterTheServerIsBackConnectsAnew) {
+    voq::test::PgPrivateCluster cluster;
+    if (cluster.connectString().empty()) {
+        if (voq::test::pgRequired()) FAIL() << "no PostgreSQL cluster of the test's own";
+        GTEST_SKIP() << "no PostgreSQL cluster of the test's own";
+    }
+    declareRelations();
+    gConnect.set(cluster.connectString());
+    HeadAndLines<rt::StoreKind::Server> t;
+    const int idle = rt::serverIdleSeconds();
+    rt::serverIdleSeconds() = 0;  // any pause is long enough to ask
+    ASSERT_EQ(t.head.open(), 0);
+    ASSERT_EQ(t.line.open(), 0);
+    ASSERT_EQ(t.addHead("H1", "1"), 0);
+    const int first = t.H.ID;
+    ASSERT_EQ(t.addLine(first, "a"), 0);
+    ASSERT_EQ(t.addLine(first, "b"), 0);
+
+    // Stopped and started while nothing happened: the next save goes through.
+    cluster.stop();
+    ASSERT_TRUE(cluster.start());
+    ASSERT_EQ(t.addHead("H3", "3"), 0) << rt::fileErrorText();
+    ASSERT_EQ(t.addHead("H2", "2"), 0) << rt::fileErrorText();
+
+    // Away while a list reads and a form saves a change that cascades to the lines.
+    t.head.setOrder("HEAD:KeyName");
+    ASSERT_EQ(t.head.next(), 0);
+    EXPECT_EQ(t.H.Name.clipped(), "H1");
+    cluster.stop();
+    t.H.ID = 10;
+    t.H.Name = "H1 neu";
+    EXPECT_EQ(t.headRm.update(), rt::ErrFileSystem);
+    EXPECT_FALSE(rt::fileErrorText().empty());
+    EXPECT_EQ(t.addLine(first, "c"), rt::ErrFileSystem);
+    ASSERT_TRUE(cluster.start());
+    const auto rows = [&](const std::string& sql) { return voq::test::execSql(cluster.connectString(), sql); };
+    EXPECT_EQ(rows("DO $$BEGIN IF (SELECT count(*) FROM dbo.line WHERE id_head = " + std::to_string(first) +
+                   ") <> 2 OR (SELECT count(*) FROM dbo.head WHERE name = 'H1') <> 1 THEN RAISE 'changed'; END IF; "
+                   "END$$"),
+              "");
+
+    // Back: the list reads on after H1, the form's save and a new line go through.
+    ASSERT_EQ(t.head.next(), 0) << rt::fileErrorText();
+    EXPECT_EQ(t.H.Name.clipped(), "H2");
+    t.head.clearBuffer();
+    t.H.ID = first;
+    ASSERT_EQ(t.head.fetch("HEAD:KeyID"), 0);
+    t.H.ID = 10;
+    t.H.Name = "H1 neu";
+    ASSERT_EQ(t.headRm.update(), 0) << rt::fileErrorText();
+    ASSERT_EQ(t.addLine(10, "c"), 0) << rt::fileErrorText();
+    EXPECT_EQ(rows("DO $$BEGIN IF (SELECT count(*) FROM dbo.line WHERE id_head = 10) <> 3 OR (SELECT count(*) FROM "
+                   "dbo.head) <> 3 THEN RAISE 'not saved'; END IF; END$$"),
+              "");
+    t.head.closeAll();
+    t.line.closeAll();
+    rt::serverIdleSeconds() = idle;
+}

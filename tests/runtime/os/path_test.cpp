@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "runtime/os/files.h"
 #include "runtime/os/path.h"
@@ -230,6 +232,40 @@ TEST_F(PathTest, AReplacingFileThatCannotBeWrittenWholeLeavesTheOldOne) {
     struct stat st;
     ASSERT_EQ(::stat("/dev/full", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// Part files whose writer is provably gone (a process of this host with that number and start
+// no longer runs) go, with SQLite's files beside them; those of a running writer, of another
+// host and everything else stay.
+TEST_F(PathTest, StalePartFilesAreRemovedAndNothingElse) {
+    const std::string own = rt::processMark();
+    const auto dash = own.find('-', own.find('-') + 1);
+    const std::string host = own.substr(dash + 1);
+    const std::string gone = std::to_string(::getpid()) + "-1-" + host;  // this number, another start
+    EXPECT_TRUE(rt::processMayRun(own));
+    EXPECT_FALSE(rt::processMayRun(gone));
+    EXPECT_TRUE(rt::processMayRun(std::to_string(::getpid()) + "-1-anderer"));
+    const std::string part = rt::partFileName("AUSWERT/Umsatz.GNF");
+    EXPECT_EQ(part.rfind("AUSWERT/.Umsatz.GNF." + own + ".", 0), 0u) << part;
+
+    const std::string hex = ".0123456789abcdef";
+    const std::vector<std::string> stale = {
+        ".Umsatz.GNF." + gone + hex + ".tmp", ".Umsatz.GNF." + gone + hex + ".tmp-wal",
+        ".Umsatz.GNF." + gone + hex + ".tmp-shm", ".a.b." + gone + hex + ".tmp-journal"};
+    const std::vector<std::string> kept = {"Umsatz.GNF",
+                                           ".Umsatz.GNF." + own + hex + ".tmp",
+                                           ".Umsatz.GNF." + own + hex + ".tmp-wal",
+                                           ".Umsatz.GNF." + std::to_string(::getpid()) + "-1-anderer" + hex + ".tmp",
+                                           ".Umsatz.GNF" + hex + ".tmp",
+                                           ".Umsatz.GNF." + gone + ".0123.tmp",
+                                           ".Umsatz.GNF." + gone + hex + ".tmp.bak"};
+    for (const auto& name : stale) touch(fs::path("AUSWERT") / name);
+    for (const auto& name : kept) touch(fs::path("AUSWERT") / name);
+    fs::create_directory(fs::path("AUSWERT") / (".Ordner." + gone + hex + ".tmp"));
+    EXPECT_EQ(rt::removeStalePartFiles(".\\AUSWERT"), static_cast<int>(stale.size()));
+    for (const auto& name : stale) EXPECT_FALSE(fs::exists(fs::path("AUSWERT") / name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(fs::path("AUSWERT") / name)) << name;
+    EXPECT_TRUE(fs::is_directory(fs::path("AUSWERT") / (".Ordner." + gone + hex + ".tmp")));
 }
 
 TEST(ProgramPaths, ProgramAndFolders) {

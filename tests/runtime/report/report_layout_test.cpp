@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -185,6 +188,34 @@ TEST(ReportLayout, PageFilesAreRemovedFromTheEnginesOwnListWhateverBecameOfThePa
     for (const auto& file : files) EXPECT_FALSE(rt::fileExists(file)) << file;
     EXPECT_FALSE(std::filesystem::exists(folder));
     EXPECT_TRUE(f.report.pages().empty());
+}
+
+// Page pictures that a killed program left in the temporary folder go at the next start; those
+// of a program that runs (this one's own report included) and anything else stay.
+TEST(ReportLayout, PagePicturesOfAProgramThatIsGoneAreRemoved) {
+    namespace fs = std::filesystem;
+    Fixture f;
+    f.run(rows(25));
+    const std::string live = f.report.pageFolder();
+    ASSERT_EQ(fs::path(live).parent_path(), fs::temp_directory_path());
+    const std::string own = rt::processMark();
+    const std::string gone = std::to_string(::getpid()) + "-1-" + own.substr(own.find('-', own.find('-') + 1) + 1);
+    const fs::path temp = fs::temp_directory_path();
+    const fs::path stale = temp / ("voqrpt-" + gone + "-a1B2c3"), mixed = temp / ("voqrpt-" + gone + "-d4E5f6"),
+                   running = temp / ("voqrpt-" + own + "-g7H8i9");
+    for (const auto& folder : {stale, mixed, running}) {
+        fs::create_directory(folder);
+        for (const char* page : {"P00001.svg", "P00002.svg"}) std::ofstream(folder / page) << "<svg/>";
+    }
+    std::ofstream(mixed / "fremd.txt") << "x";
+    EXPECT_GE(rt::removeStalePagePictures(), 4);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_FALSE(fs::exists(mixed / "P00001.svg"));
+    EXPECT_TRUE(fs::exists(mixed / "fremd.txt"));
+    EXPECT_TRUE(fs::exists(running / "P00002.svg"));
+    for (const auto& file : f.report.pageFiles()) EXPECT_TRUE(rt::fileExists(file)) << file;
+    fs::remove_all(mixed);
+    fs::remove_all(running);
 }
 
 TEST(ReportLayout, AGrowingTextSplitsOverPagesBetweenItsLines) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/os/files.h"
 #include "runtime/report/print_previewer.h"
@@ -209,6 +210,76 @@ TEST(ReportPdf, APageThatCannotBePrintedIsTold) {
     const std::string text = voq::test::commandOutput("pdftotext '" + pdf + "' - 2>&1");
     EXPECT_NE(text.find("Blatt 1"), std::string::npos);
     EXPECT_NE(text.find("Blatt 3"), std::string::npos);
+    display.shutdown();
+    rt::setReportPrinter({});
+}
+
+// A report of many pages, laid out and ready to print into `pdf`.
+void makeLongReport(rt::Report& report, const std::string& pdf, const std::string& text, int pages) {
+    report.setBody(40, 40, 500, 700);
+    report.addBand(1, rt::BandKind::Detail).setSize(500, 700).addString(2, 0, 0, 400, 12).setText(text);
+    report.setOutputFile(pdf);
+    report.open();
+    for (int i = 0; i < pages; ++i) report.print(1);
+    report.endReport();
+}
+
+std::vector<std::string> entries(const voq::test::TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    return names;
+}
+
+// The child of the next test: prints into the file given it, again and again, until killed.
+TEST(ReportPdf, ChildPrintingOnAndOn) {
+    const std::string pdf = voq::test::KilledWriter::childRole();
+    if (pdf.empty()) GTEST_SKIP() << "the child of AKilledOrFullPrintLeavesTheEarlierFile";
+    app();
+    rt::qt::installReportPrinter();
+    rt::Report report("Lang");
+    makeLongReport(report, pdf, "Neuer Druck", 400);
+    for (;;) {
+        ASSERT_TRUE(report.printPages(report.pages()));
+        ASSERT_TRUE(report.flush());
+    }
+}
+
+// Killed while it prints or stopped by a full disk, the job leaves the earlier file as it was and
+// nothing beside it; the full disk is told.
+TEST(ReportPdf, AKilledOrFullPrintLeavesTheEarlierFile) {
+    app();
+    rt::qt::installReportPrinter();
+    rt::HeadlessDisplay display;
+    rt::TestDriver user{display};
+    voq::test::TempDir dir;
+    const std::string pdf = dir.file("bericht.pdf");
+    {
+        rt::Report report("Früher");
+        makeLongReport(report, pdf, "Früherer Druck", 2);
+        ASSERT_TRUE(rt::PrintPreviewer(report).display());
+    }
+    const auto earlier = rt::readFile(pdf);
+    ASSERT_TRUE(earlier);
+    for (long bytes : {1L, 40000L, 100000L, 1L, 250000L}) {
+        SCOPED_TRACE(bytes);
+        voq::test::KilledWriter child("ReportPdf.ChildPrintingOnAndOn", pdf);
+        ASSERT_TRUE(child.killWhileWriting(dir.path(), bytes));
+        EXPECT_EQ(entries(dir), std::vector<std::string>{"bericht.pdf"});
+        const std::string text = voq::test::commandOutput("pdftotext -l 1 '" + pdf + "' - 2>&1");
+        EXPECT_TRUE(text.rfind("Früherer Druck", 0) == 0 || text.rfind("Neuer Druck", 0) == 0) << text;
+    }
+    const auto before = rt::readFile(pdf);
+    rt::Report report("Voll");
+    makeLongReport(report, pdf, "Neuer Druck", 100);
+    user.queueMessageBoxAnswer(rt::button::Ok);
+    {
+        voq::test::FileSizeLimit full(30000);
+        EXPECT_FALSE(rt::PrintPreviewer(report).display());
+    }
+    EXPECT_EQ(user.lastMessageBox().text, "Die Datei \"" + pdf + "\" kann nicht geschrieben werden.");
+    EXPECT_EQ(user.messageBoxes().size(), 1u);
+    EXPECT_TRUE(rt::readFile(pdf) == before) << "the earlier file changed";
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"bericht.pdf"});
     display.shutdown();
     rt::setReportPrinter({});
 }
