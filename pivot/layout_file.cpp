@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "pivot/number_format.h"
 #include "runtime/os/files.h"
@@ -75,20 +73,11 @@ bool writeLayout(const std::string& file, const Layout& layout, std::string& err
     out << "\n[Spaltenbreiten]\n";
     for (auto& [c, w] : layout.widths) out << c << "=" << w << "\n";
 
-    std::string text = out.str();
-    std::string tmp = file + ".tmp" + std::to_string(::getpid());
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) {
-        error = file + ": " + rt::systemErrorText(errno);
-        return false;
-    }
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = ::fsync(::fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), file.c_str()) != 0) {
-        error = file + ": " + rt::systemErrorText(errno);
-        std::remove(tmp.c_str());
+    // Through a part file that replaces the earlier layout only when whole: a crash or a full
+    // disk keeps the earlier one and leaves nothing beside it.
+    std::string reason;
+    if (!rt::writeFileReplacing(file, out.str(), &reason)) {
+        error = file + ": " + reason;
         return false;
     }
     return true;

@@ -15,6 +15,7 @@
 #include <tuple>
 #include <unistd.h>
 
+#include "pivot/layout_file.h"
 #include "pivot/load_progress.h"
 #include "pivot/number_format.h"
 #include "runtime/data/streaming_connect.h"
@@ -234,6 +235,46 @@ TEST_F(PivotControlTest, ExcelExportReadsBackWithItsNumbersAndShape) {
               "Ährenfeld;210;355.25\n"
               "Zeppelin;500;64\n"
               "FORMAT General\n");
+}
+
+// A layout of many fields, so that writing it takes a moment to catch.
+pivot::Layout manyFieldsLayout() {
+    pivot::Layout layout;
+    for (int i = 0; i < 2000; ++i) {
+        pivot::FieldDef f;
+        f.name = "Feld" + std::to_string(i);
+        f.caption = "Überschrift " + std::to_string(i);
+        layout.fields.push_back(f);
+    }
+    return layout;
+}
+
+// The child of the next test: saves the layout into the file given it, again and again, until killed.
+TEST(PivotLayoutFile, ChildSavingOnAndOn) {
+    const std::string file = voq::test::KilledWriter::childRole();
+    if (file.empty()) GTEST_SKIP() << "the child of AKilledSaveLeavesTheEarlierLayoutAndNothingBeside";
+    const pivot::Layout layout = manyFieldsLayout();
+    std::string error;
+    for (;;) pivot::writeLayout(file, layout, error);
+}
+
+// Killed while it saves, the layout file stays the earlier one, whole, and no part file is left.
+TEST(PivotLayoutFile, AKilledSaveLeavesTheEarlierLayoutAndNothingBeside) {
+    voq::test::TempDir out;
+    const std::string file = out.file("Cube.CUB");
+    std::string error;
+    ASSERT_TRUE(pivot::writeLayout(file, manyFieldsLayout(), error)) << error;
+    for (long bytes : {1L, 20000L, 60000L}) {
+        SCOPED_TRACE(bytes);
+        voq::test::KilledWriter child("PivotLayoutFile.ChildSavingOnAndOn", file);
+        ASSERT_TRUE(child.killWhileWriting(out.path(), bytes));
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(out.path())) names.push_back(e.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{"Cube.CUB"});
+        pivot::Layout read;
+        ASSERT_TRUE(pivot::readLayout(file, read, error)) << error;
+        EXPECT_EQ(read.fields.size(), 2000u);
+    }
 }
 
 // The child of the next test: exports into the file given it, again and again, until killed.

@@ -48,6 +48,7 @@ void resultsProcedure(Log& log, const std::string& connect) {
             ds.EditQuery();
             log.note(std::string(ds.QUERY.str()));
         }
+    ds.DetachList();  // the window goes first: its list reads no more from the data set
 }
 
 TEST_F(StatementWindow, TheEditedStatementRunsWhenOkIsClickedWithTheMouse) {

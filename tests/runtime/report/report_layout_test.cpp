@@ -432,7 +432,10 @@ TEST(ReportLayout, PagePicturesStayValidXmlWhateverBytesTheTextsHold) {
         item.text = text;
         item.font.face = text;  // a face name of any bytes too
         page.items.push_back(item);
-        const std::string file = (std::filesystem::temp_directory_path() / "report_layout_bytes.svg").string();
+        // A name of this run alone: other runs of the suite may run beside it.
+        const std::string file =
+            (std::filesystem::temp_directory_path() / ("report_layout_bytes." + std::to_string(::getpid()) + ".svg"))
+                .string();
         ASSERT_TRUE(rt::writePagePicture(file, page, rt::ReportUnit::Points));
         const std::string parsed = voq::test::commandOutput(
             "python3 -c 'import sys, xml.dom.minidom as m; d = m.parse(sys.argv[1]); "
