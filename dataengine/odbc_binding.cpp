@@ -38,7 +38,7 @@ std::atomic<int> loads{0};
 }  // namespace
 
 std::atomic<void*> table[kEntryCount];
-thread_local bool unboundFlag = false;
+thread_local constinit bool unboundFlag __attribute__((tls_model("initial-exec"))) = false;
 
 namespace {
 struct TableInit {

@@ -36,7 +36,9 @@ static_assert(kEntryCount == 40);
 
 extern const char* const kEntryNames[kEntryCount];
 extern std::atomic<void*> table[kEntryCount];
-extern thread_local constinit bool unboundFlag;
+// In the thread's static block (the library is loaded at run time): no lookup of a dynamic one at each
+// call, and nothing the leak checker has to find among the dynamic blocks.
+extern thread_local constinit bool unboundFlag __attribute__((tls_model("initial-exec")));
 
 // Binds entry i: loads the manager when needed and stores the function's address. nullptr when
 // the manager cannot be loaded or lacks the function.
