@@ -142,7 +142,7 @@ double firstRowStreaming(const std::string& connect, const std::string& statemen
     SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
     SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    const std::string streaming = connect + ";StepAPI=1";
+    const std::string streaming = rt::streamingConnect(connect);
     auto start = Clock::now();
     SQLDriverConnect(dbc, nullptr, (SQLCHAR*)streaming.c_str(), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);

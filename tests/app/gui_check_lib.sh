@@ -74,6 +74,21 @@ chooseMenu() {
 }
 
 # The end as the user chooses it: "File" > "Exit" in the frame; the program must end with code 0.
+# Closes a window through the window manager (Alt+F4 asks it to close, as its close box does)
+# until the program (pid) has ended or three tries are spent. Under load the key can reach the
+# window before the manager has made it active: it asks again.
+closeUntilEnded() {
+  local try
+  for try in 1 2 3; do
+    xdo windowactivate --sync "$1" >/dev/null 2>&1 || true
+    xdo key --clearmodifiers alt+F4
+    for _ in $(seq 50); do
+      kill -0 "$pid" 2>/dev/null || return 0
+      sleep 0.2
+    done
+  done
+}
+
 endThroughFileExit() {
   local status=0
   chooseMenu "$1" f x '! kill -0 "$pid" 2>/dev/null' || check_fail "the program did not end through File > Exit"

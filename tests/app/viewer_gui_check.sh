@@ -51,16 +51,7 @@ changed="$(compare -metric AE "$shot" "$opened" null: 2>&1 || true)"
 echo "viewer GUI check: the first item opened by its marker, screenshot $opened"
 
 # Closing the viewer ends the program that "\ID" started.
-# The window manager's close (Alt+F4) asks the window to close, as its close box does.
-# Under load the key can reach the window before the manager has made it active: ask again.
-for _ in 1 2 3; do
-  xdo windowactivate --sync "$viewer" >/dev/null 2>&1 || true
-  xdo key --clearmodifiers alt+F4
-  for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || break 2
-    sleep 0.2
-  done
-done
+closeUntilEnded "$viewer"
 if kill -0 "$pid" 2>/dev/null; then
   # Where the program stands, for whoever reads the log.
   command -v gdb >/dev/null && timeout 60 gdb -p "$pid" -batch -ex "thread apply all bt 12" >"$LOG.stacks" 2>&1 || true

@@ -55,14 +55,7 @@ read -r width height colours < <(identify -format '%w %h %k\n' "$shot") || fail 
 echo "$CHECK: the viewer open after the stop, screenshot $shot (${width}x${height}, $colours colours)"
 
 # The viewer works on: closing it ends the program that "\ID" started.
-for _ in 1 2 3; do
-  xdo windowactivate --sync "$viewer" >/dev/null 2>&1 || true
-  xdo key --clearmodifiers alt+F4
-  for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || break 2
-    sleep 0.2
-  done
-done
+closeUntilEnded "$viewer"
 kill -0 "$pid" 2>/dev/null && fail "the program did not end when the viewer closed"
 status=0
 wait "$pid" || status=$?
